@@ -1,0 +1,124 @@
+#include "config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace {
+
+struct Paths
+{
+    QString user_data_dir;
+    QString base_dir;
+    QString db_path;
+    QString database_uri;
+    QString media_dir;
+};
+
+QString compute_user_data_dir()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\TavolixFood");
+#else
+    const QString overridden = qEnvironmentVariable("TAVOLIX_DATA_DIR");
+    if (!overridden.isEmpty())
+        return QDir::cleanPath(QDir::current().absoluteFilePath(overridden));
+    QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.isEmpty() || QDir::isRelativePath(xdg))
+        xdg = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(xdg + QStringLiteral("/TavolixFood"));
+#endif
+}
+
+QString executable_dir()
+{
+#ifdef Q_OS_LINUX
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString target = self.canonicalFilePath();
+    if (!target.isEmpty())
+        return QFileInfo(target).absolutePath();
+#endif
+    return QString();
+}
+
+// An installed build carries its resources in <prefix>/share/tavolix beside bin/;
+// a build tree uses the source tree's root.
+QString compute_base_dir()
+{
+    const QString exe_dir = executable_dir();
+    if (!exe_dir.isEmpty()) {
+        const QString installed = QDir::cleanPath(exe_dir + QStringLiteral("/../share/tavolix"));
+        if (QFileInfo::exists(installed + QStringLiteral("/assets")))
+            return installed;
+    }
+    return QDir::cleanPath(QStringLiteral(TAVOLIX_SOURCE_DIR));
+}
+
+Paths compute()
+{
+    Paths p;
+    p.user_data_dir = compute_user_data_dir();
+    p.base_dir = compute_base_dir();
+    p.db_path = QDir::toNativeSeparators(p.user_data_dir + QStringLiteral("/database/pos.db"));
+    p.database_uri = QStringLiteral("sqlite:///") + p.db_path;
+    p.media_dir = QDir::toNativeSeparators(p.user_data_dir + QStringLiteral("/media"));
+    return p;
+}
+
+Paths &paths()
+{
+    static Paths p = compute();
+    return p;
+}
+
+} // namespace
+
+QString Config::USER_DATA_DIR() { return paths().user_data_dir; }
+QString Config::BASE_DIR() { return paths().base_dir; }
+QString Config::DB_PATH() { return paths().db_path; }
+QString Config::DATABASE_URI() { return paths().database_uri; }
+QString Config::MEDIA_DIR() { return paths().media_dir; }
+
+void Config::reload() { paths() = compute(); }
+
+void Config::create_directories()
+{
+    make_directory(USER_DATA_DIR());
+    make_directory(MEDIA_DIR());
+}
+
+void make_directory(const QString &path)
+{
+    // Walk the path so that the reported reason is the system's own (errno), which
+    // QDir::mkpath does not give.
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    QString partial;
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i == 0 && parts[i].isEmpty()) {
+            partial = QStringLiteral("/");
+            continue;
+        }
+        if (parts[i].isEmpty())
+            continue;
+        partial += (partial.isEmpty() || partial.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[i];
+        const QByteArray native = QFile::encodeName(partial);
+        struct stat st{};
+        if (::stat(native.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                throw std::runtime_error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(partial), QString::fromLocal8Bit(std::strerror(ENOTDIR))).toStdString());
+            continue;
+        }
+        if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST) {
+            const int err = errno;
+            throw std::runtime_error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err))).toStdString());
+        }
+    }
+}

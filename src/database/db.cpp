@@ -1,0 +1,295 @@
+#include "database/db.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QString error_text(const QSqlError &error)
+{
+    // databaseText() is the store's own message; text() appends Qt's context.
+    const QString db_text = error.databaseText();
+    return db_text.isEmpty() ? error.text() : db_text;
+}
+
+QString next_connection_name()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("tavolix-session-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+} // namespace
+
+QString quote_identifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// ---- engine ---------------------------------------------------------------------------
+
+void Engine::setup(const QString &uri_or_path)
+{
+    static const QString prefix = QStringLiteral("sqlite:///");
+    path_ = uri_or_path.startsWith(prefix) ? uri_or_path.mid(prefix.size()) : uri_or_path;
+}
+
+Engine &engine()
+{
+    static Engine instance;
+    return instance;
+}
+
+Session SessionLocal()
+{
+    if (!engine().is_set_up())
+        throw DatabaseError("the database engine is not set up");
+    return Session(engine().path());
+}
+
+// ---- session --------------------------------------------------------------------------
+
+Session::Session(const QString &db_path) : connection_name_(next_connection_name())
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
+        db.setDatabaseName(db_path);
+        if (!db.open()) {
+            const QString reason = error_text(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection_name_);
+            throw DatabaseError(QStringLiteral("%1: %2").arg(db_path, reason).toStdString());
+        }
+    }
+    open_ = true;
+}
+
+Session::~Session() { close(); }
+
+Session::Session(Session &&other) noexcept
+    : connection_name_(std::move(other.connection_name_)), open_(other.open_), in_transaction_(other.in_transaction_),
+      pending_(std::move(other.pending_)), flushed_(std::move(other.flushed_)), statements_(std::move(other.statements_))
+{
+    other.open_ = false;
+    other.in_transaction_ = false;
+    other.connection_name_.clear();
+}
+
+Session &Session::operator=(Session &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        connection_name_ = std::move(other.connection_name_);
+        open_ = other.open_;
+        in_transaction_ = other.in_transaction_;
+        pending_ = std::move(other.pending_);
+        flushed_ = std::move(other.flushed_);
+        statements_ = std::move(other.statements_);
+        other.open_ = false;
+        other.in_transaction_ = false;
+        other.connection_name_.clear();
+    }
+    return *this;
+}
+
+void Session::ensure_open() const
+{
+    if (!open_)
+        throw DatabaseError("the session is closed");
+}
+
+void Session::fail(const QSqlQuery &query) { throw DatabaseError(error_text(query.lastError()).toStdString()); }
+
+void Session::fail_connection(const QString &context) const
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
+    const QString reason = error_text(db.lastError());
+    throw DatabaseError((reason.isEmpty() ? context : reason).toStdString());
+}
+
+QSqlQuery &Session::prepared(const QString &sql)
+{
+    auto it = statements_.find(sql);
+    if (it != statements_.end())
+        return *it->second;
+    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_name_, false));
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        fail(*query);
+    return *statements_.emplace(sql, std::move(query)).first->second;
+}
+
+std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
+{
+    ensure_open();
+    QSqlQuery &q = prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec()) {
+        q.finish();
+        fail(q);
+    }
+    std::vector<QVector<QVariant>> rows;
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = q.value(c);
+        rows.push_back(std::move(row));
+    }
+    const QSqlError error = q.lastError();
+    // Reset the statement at once: an unfinished read keeps SQLite's shared lock.
+    q.finish();
+    if (error.isValid())
+        throw DatabaseError(error_text(error).toStdString());
+    return rows;
+}
+
+void Session::begin_if_needed()
+{
+    if (in_transaction_)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
+    if (!db.transaction())
+        fail_connection(QStringLiteral("cannot begin a transaction"));
+    in_transaction_ = true;
+}
+
+void Session::run_write(const QString &sql, const QVector<QVariant> &binds, QVariant *last_id, int *changed)
+{
+    begin_if_needed();
+    QSqlQuery &q = prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        throw DatabaseError(error_text(error).toStdString());
+    }
+    if (last_id)
+        *last_id = q.lastInsertId();
+    if (changed)
+        *changed = q.numRowsAffected();
+    q.finish();
+}
+
+int Session::execute(const QString &sql, const QVector<QVariant> &binds)
+{
+    ensure_open();
+    flush();
+    int changed = 0;
+    run_write(sql, binds, nullptr, &changed);
+    return changed;
+}
+
+void Session::execute_now(const QString &sql, const QVector<QVariant> &binds)
+{
+    ensure_open();
+    QSqlQuery q(QSqlDatabase::database(connection_name_, false));
+    if (!q.prepare(sql))
+        fail(q);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec())
+        fail(q);
+    q.finish();
+}
+
+void Session::flush()
+{
+    ensure_open();
+    while (!pending_.empty()) {
+        std::unique_ptr<PendingOp> op = std::move(pending_.front());
+        pending_.pop_front();
+        op->run(*this);
+        flushed_.push_back(std::move(op));
+    }
+}
+
+void Session::commit()
+{
+    ensure_open();
+    flush();
+    if (!in_transaction_)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
+    if (!db.commit()) {
+        const QString reason = error_text(db.lastError());
+        db.rollback();
+        in_transaction_ = false;
+        throw DatabaseError(reason.toStdString());
+    }
+    in_transaction_ = false;
+}
+
+void Session::rollback()
+{
+    if (!open_)
+        return;
+    pending_.clear();
+    if (in_transaction_) {
+        QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
+        for (auto &entry : statements_)
+            entry.second->finish();
+        db.rollback();
+        in_transaction_ = false;
+    }
+}
+
+void Session::close()
+{
+    if (!open_)
+        return;
+    rollback();
+    statements_.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_name_);
+    open_ = false;
+}
+
+// ---- relations ------------------------------------------------------------------------
+
+namespace relations {
+
+std::vector<OrderItem> items(Session &s, const Order &order)
+{
+    return s.query<OrderItem>().where(QStringLiteral("order_id"), QVariant(static_cast<qlonglong>(order.id))).order_by(QStringLiteral("id")).all();
+}
+
+std::vector<Payment> payments(Session &s, const Order &order)
+{
+    return s.query<Payment>().where(QStringLiteral("order_id"), QVariant(static_cast<qlonglong>(order.id))).order_by(QStringLiteral("id")).all();
+}
+
+std::optional<Customer> customer(Session &s, const Order &order)
+{
+    if (!order.customer_id)
+        return std::nullopt;
+    return s.get<Customer>(QVariant(static_cast<qlonglong>(*order.customer_id)));
+}
+
+std::optional<Product> product(Session &s, const OrderItem &item)
+{
+    if (!item.product_id)
+        return std::nullopt;
+    return s.get<Product>(QVariant(static_cast<qlonglong>(*item.product_id)));
+}
+
+std::optional<Category> category(Session &s, const Product &product)
+{
+    if (!product.category_id)
+        return std::nullopt;
+    return s.get<Category>(QVariant(static_cast<qlonglong>(*product.category_id)));
+}
+
+std::vector<Product> products(Session &s, const Category &category)
+{
+    return s.query<Product>().where(QStringLiteral("category_id"), QVariant(static_cast<qlonglong>(category.id))).order_by(QStringLiteral("id")).all();
+}
+
+} // namespace relations

@@ -1,0 +1,391 @@
+#pragma once
+
+#include "database/models.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+// A failure of the store. what() is the store's own message (for SQLite errors the
+// driver's databaseText(), e.g. "UNIQUE constraint failed: orders.invoice_no").
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The one connection source of the process: which file sessions open.
+class Engine
+{
+public:
+    // Takes a "sqlite:///<path>" locator or a plain path. Opens nothing yet.
+    void setup(const QString &uri_or_path);
+    bool is_set_up() const { return !path_.isEmpty(); }
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+Engine &engine();
+
+class Session;
+Session SessionLocal();
+
+template <class R>
+class Query;
+
+// One unit of work on the database, on a connection of its own that closes with it.
+//  - Nothing is written before flush() or commit(); close (or destruction) discards.
+//  - A write transaction starts at the first flush or commit with pending changes.
+//  - Every read runs to its end before it returns, so an open session holds no lock
+//    between operations and always reads what other sessions have committed.
+//  - Records are values: they stay usable after the session is gone.
+// Failures throw DatabaseError.
+class Session
+{
+public:
+    explicit Session(const QString &db_path);
+    ~Session();
+    Session(Session &&other) noexcept;
+    Session &operator=(Session &&other) noexcept;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    template <class R>
+    Query<R> query() { return Query<R>(*this); }
+
+    template <class R>
+    std::optional<R> get(const QVariant &key);
+
+    // Reads the record's row again (by key); none when it was deleted meanwhile.
+    template <class R>
+    std::optional<R> refresh(const R &record) { return get<R>(Mapping<R>::key(record)); }
+
+    // Queues an insert. The returned copy belongs to the session (valid until close)
+    // and receives its id and column defaults when the insert is flushed.
+    template <class R>
+    R &add(R record);
+
+    // Queues an update of the record's row, by key: every column, or only those named.
+    template <class R>
+    void update(const R &record, const QStringList &only_columns = {});
+
+    // Queues the deletion of the record's row, by key.
+    template <class R>
+    void remove(const R &record);
+
+    void flush();
+    void commit();
+    void rollback();
+    void close();
+
+    bool is_open() const { return open_; }
+    bool in_transaction() const { return in_transaction_; }
+    bool has_pending() const { return !pending_.empty(); }
+
+    // Runs one statement with bound values and returns its rows (all read before it
+    // returns). For the few reads that are not one record class (reports, sums).
+    std::vector<QVector<QVariant>> select_rows(const QString &sql, const QVector<QVariant> &binds = {});
+    // Runs one statement that writes, inside this session's transaction (begun if
+    // needed); returns the number of rows changed.
+    int execute(const QString &sql, const QVector<QVariant> &binds = {});
+    // Runs one statement outside any unit of work (schema creation).
+    void execute_now(const QString &sql, const QVector<QVariant> &binds = {});
+
+private:
+    template <class R>
+    friend class Query;
+
+    struct PendingOp
+    {
+        virtual ~PendingOp() = default;
+        virtual void run(Session &session) = 0;
+    };
+    template <class R>
+    struct InsertOp;
+    template <class R>
+    struct UpdateOp;
+    template <class R>
+    struct DeleteOp;
+
+    QSqlQuery &prepared(const QString &sql);
+    void run_write(const QString &sql, const QVector<QVariant> &binds, QVariant *last_id = nullptr, int *changed = nullptr);
+    void begin_if_needed();
+    void ensure_open() const;
+    [[noreturn]] static void fail(const QSqlQuery &query);
+    [[noreturn]] void fail_connection(const QString &context) const;
+
+    QString connection_name_;
+    bool open_ = false;
+    bool in_transaction_ = false;
+    std::deque<std::unique_ptr<PendingOp>> pending_;
+    std::vector<std::unique_ptr<PendingOp>> flushed_; // keeps add()'s copies alive
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
+};
+
+// A read of one record class: filters combine with AND; values are always bound, and
+// column names are checked against the class's columns.
+template <class R>
+class Query
+{
+public:
+    explicit Query(Session &session) : session_(session) {}
+
+    Query &where(const QString &column, const QVariant &value);               // = (null: IS NULL)
+    Query &where_in(const QString &column, const QVector<QVariant> &values);   // IN (...)
+    Query &where_like(const QString &column, const QString &pattern);          // LIKE, ASCII case-insensitive
+    Query &where_compare(const QString &column, const QString &op, const QVariant &value); // < <= > >= !=
+    Query &order_by(const QString &column, bool descending = false);
+    Query &limit(int count);
+
+    std::vector<R> all();
+    std::optional<R> first();
+    qint64 count();
+
+private:
+    QString checked(const QString &column) const;
+    QString where_clause() const;
+
+    Session &session_;
+    QStringList conditions_;
+    QVector<QVariant> binds_;
+    QStringList order_;
+    int limit_ = -1;
+};
+
+// ---- template definitions ----------------------------------------------------------------
+
+QString quote_identifier(const QString &name);
+
+template <class R>
+struct Session::InsertOp : Session::PendingOp
+{
+    explicit InsertOp(R r) : record(std::move(r)) {}
+    void run(Session &session) override
+    {
+        Mapping<R>::before_insert(record);
+        const QStringList &columns = Mapping<R>::columns();
+        const QVector<QVariant> values = Mapping<R>::values(record);
+        QStringList names;
+        QStringList marks;
+        QVector<QVariant> binds;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i == 0 && !Mapping<R>::has_key(record))
+                continue; // the store assigns the id
+            names << quote_identifier(columns[i]);
+            marks << QStringLiteral("?");
+            binds << values[i];
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(Mapping<R>::table(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        QVariant id;
+        session.run_write(sql, binds, &id);
+        if (!Mapping<R>::has_key(record))
+            Mapping<R>::set_key(record, id);
+    }
+    R record;
+};
+
+template <class R>
+struct Session::UpdateOp : Session::PendingOp
+{
+    UpdateOp(const R &r, QStringList only) : record(r), only_columns(std::move(only)) {}
+    void run(Session &session) override
+    {
+        const QStringList &columns = Mapping<R>::columns();
+        const QVector<QVariant> values = Mapping<R>::values(record);
+        QStringList sets;
+        QVector<QVariant> binds;
+        for (int i = 1; i < columns.size(); ++i) {
+            if (!only_columns.isEmpty() && !only_columns.contains(columns[i]))
+                continue;
+            sets << quote_identifier(columns[i]) + QStringLiteral(" = ?");
+            binds << values[i];
+        }
+        if (sets.isEmpty())
+            return;
+        binds << Mapping<R>::key(record);
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                .arg(Mapping<R>::table(), sets.join(QStringLiteral(", ")), quote_identifier(columns[0]));
+        session.run_write(sql, binds);
+    }
+    R record;
+    QStringList only_columns;
+};
+
+template <class R>
+struct Session::DeleteOp : Session::PendingOp
+{
+    explicit DeleteOp(const R &r) : key(Mapping<R>::key(r)) {}
+    void run(Session &session) override
+    {
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                .arg(Mapping<R>::table(), quote_identifier(Mapping<R>::columns()[0]));
+        session.run_write(sql, {key});
+    }
+    QVariant key;
+};
+
+template <class R>
+std::optional<R> Session::get(const QVariant &key)
+{
+    return query<R>().where(Mapping<R>::columns()[0], key).first();
+}
+
+template <class R>
+R &Session::add(R record)
+{
+    ensure_open();
+    auto op = std::make_unique<InsertOp<R>>(std::move(record));
+    R &ref = op->record;
+    pending_.push_back(std::move(op));
+    return ref;
+}
+
+template <class R>
+void Session::update(const R &record, const QStringList &only_columns)
+{
+    ensure_open();
+    for (const QString &c : only_columns)
+        if (!Mapping<R>::columns().contains(c))
+            throw std::logic_error("unknown column " + c.toStdString());
+    pending_.push_back(std::make_unique<UpdateOp<R>>(record, only_columns));
+}
+
+template <class R>
+void Session::remove(const R &record)
+{
+    ensure_open();
+    pending_.push_back(std::make_unique<DeleteOp<R>>(record));
+}
+
+template <class R>
+QString Query<R>::checked(const QString &column) const
+{
+    if (!Mapping<R>::columns().contains(column))
+        throw std::logic_error("unknown column " + column.toStdString() + " of " + Mapping<R>::table().toStdString());
+    return quote_identifier(column);
+}
+
+template <class R>
+Query<R> &Query<R>::where(const QString &column, const QVariant &value)
+{
+    if (value.isNull()) {
+        conditions_ << checked(column) + QStringLiteral(" IS NULL");
+    } else {
+        conditions_ << checked(column) + QStringLiteral(" = ?");
+        binds_ << (value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value);
+    }
+    return *this;
+}
+
+template <class R>
+Query<R> &Query<R>::where_in(const QString &column, const QVector<QVariant> &values)
+{
+    if (values.isEmpty()) {
+        conditions_ << QStringLiteral("0");
+        return *this;
+    }
+    QStringList marks;
+    for (const QVariant &v : values) {
+        marks << QStringLiteral("?");
+        binds_ << v;
+    }
+    conditions_ << checked(column) + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return *this;
+}
+
+template <class R>
+Query<R> &Query<R>::where_like(const QString &column, const QString &pattern)
+{
+    conditions_ << checked(column) + QStringLiteral(" LIKE ?");
+    binds_ << pattern;
+    return *this;
+}
+
+template <class R>
+Query<R> &Query<R>::where_compare(const QString &column, const QString &op, const QVariant &value)
+{
+    static const QStringList allowed{"<", "<=", ">", ">=", "!="};
+    if (!allowed.contains(op))
+        throw std::logic_error("unknown comparison " + op.toStdString());
+    conditions_ << checked(column) + QLatin1Char(' ') + op + QStringLiteral(" ?");
+    binds_ << value;
+    return *this;
+}
+
+template <class R>
+Query<R> &Query<R>::order_by(const QString &column, bool descending)
+{
+    order_ << checked(column) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    return *this;
+}
+
+template <class R>
+Query<R> &Query<R>::limit(int count)
+{
+    limit_ = count;
+    return *this;
+}
+
+template <class R>
+QString Query<R>::where_clause() const
+{
+    return conditions_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
+}
+
+template <class R>
+std::vector<R> Query<R>::all()
+{
+    QStringList cols;
+    for (const QString &c : Mapping<R>::columns())
+        cols << quote_identifier(c);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), Mapping<R>::table()) + where_clause();
+    if (!order_.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
+    if (limit_ >= 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(limit_);
+    std::vector<R> out;
+    for (const QVector<QVariant> &row : session_.select_rows(sql, binds_))
+        out.push_back(Mapping<R>::from_values(row));
+    return out;
+}
+
+template <class R>
+std::optional<R> Query<R>::first()
+{
+    limit_ = 1;
+    std::vector<R> rows = all();
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+template <class R>
+qint64 Query<R>::count()
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(Mapping<R>::table()) + where_clause();
+    const auto rows = session_.select_rows(sql, binds_);
+    return rows.empty() ? 0 : rows.front().value(0).toLongLong();
+}
+
+// ---- relations, read on demand through an open session ---------------------------------
+
+namespace relations {
+std::vector<OrderItem> items(Session &s, const Order &order);       // in id order
+std::vector<Payment> payments(Session &s, const Order &order);      // in id order
+std::optional<Customer> customer(Session &s, const Order &order);   // none when missing
+std::optional<Product> product(Session &s, const OrderItem &item);  // none when missing
+std::optional<Category> category(Session &s, const Product &product);
+std::vector<Product> products(Session &s, const Category &category); // in id order
+} // namespace relations

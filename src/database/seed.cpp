@@ -1,0 +1,120 @@
+#include "database/seed.h"
+
+#include "database/db.h"
+#include "utils/password_hash.h"
+
+#include <QMap>
+
+#include <iostream>
+
+namespace {
+
+struct SampleProduct
+{
+    const char *name;
+    const char *category;
+    double price;
+};
+
+const SampleProduct kProducts[] = {
+    {"Margherita Pizza", "Pizza", 180},     {"Farmhouse Pizza", "Pizza", 220},
+    {"Cheese Burst Pizza", "Pizza", 250},   {"Veg Burger", "Burger", 120},
+    {"Chicken Burger", "Burger", 150},      {"French Fries", "Snacks", 100},
+    {"Veg Sandwich", "Sandwich", 90},       {"Grilled Sandwich", "Sandwich", 110},
+    {"White Sauce Pasta", "Pasta", 160},    {"Red Sauce Pasta", "Pasta", 150},
+    {"Garlic Bread", "Snacks", 90},         {"Chicken Nuggets", "Snacks", 130},
+    {"Onion Rings", "Snacks", 100},         {"Cold Coffee", "Drinks", 120},
+    {"Coke", "Drinks", 50},                 {"Sprite", "Drinks", 50},
+    {"Iced Tea", "Drinks", 60},             {"Chocolate Shake", "Drinks", 130},
+    {"Vanilla Ice Cream", "Desserts", 80},  {"Chocolate Ice Cream", "Desserts", 90},
+};
+
+const char *const kCategories[] = {"Pizza", "Burger", "Sandwich", "Snacks", "Pasta", "Drinks", "Desserts"};
+
+QByteArray initial_admin_password()
+{
+    const QByteArray supplied = qgetenv("TAVOLIX_ADMIN_PASSWORD");
+    return supplied.isEmpty() ? password_hash::random_secret() : supplied;
+}
+
+} // namespace
+
+void create_missing_tables()
+{
+    Session session = SessionLocal();
+    session.execute_now(QStringLiteral("BEGIN"));
+    try {
+        for (const TableDefinition &table : Base::tables()) {
+            const auto found = session.select_rows(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table.name});
+            if (!found.empty())
+                continue;
+            session.execute_now(table.create_sql);
+            for (const QString &index : table.index_sql)
+                session.execute_now(index);
+        }
+        session.execute_now(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            session.execute_now(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void seed_database()
+{
+    create_missing_tables();
+
+    Session session = SessionLocal();
+    if (session.query<User>().where(QStringLiteral("username"), QStringLiteral("admin")).first())
+        return;
+
+    User admin;
+    admin.username = QStringLiteral("admin");
+    admin.role = vocab::kAdministrator;
+    {
+        QByteArray password = initial_admin_password();
+        admin.password_hash = password_hash::bcrypt(password);
+        password.fill('\0');
+    }
+    session.add(admin);
+
+    const std::pair<const char *, const char *> settings[] = {
+        {"restaurant_name", "Tavolix"}, {"gst_enabled", "true"}, {"gst_percentage", "5"}, {"invoice_prefix", "INV-"}};
+    for (const auto &[key, value] : settings)
+        session.add(Setting{QString::fromLatin1(key), QString::fromLatin1(value)});
+
+    qint64 position = 0;
+    for (const char *name : kCategories) {
+        Category c;
+        c.name = QString::fromLatin1(name);
+        c.display_order = position++;
+        session.add(c);
+    }
+    session.commit();
+
+    QMap<QString, qint64> category_ids;
+    for (const Category &c : session.query<Category>().all())
+        if (c.name)
+            category_ids.insert(*c.name, c.id);
+
+    for (const SampleProduct &sample : kProducts) {
+        Product p;
+        p.name = QString::fromLatin1(sample.name);
+        p.category_id = category_ids.value(QString::fromLatin1(sample.category));
+        p.selling_price = sample.price;
+        p.is_active = true;
+        p.image_path = QStringLiteral("");
+        session.add(p);
+    }
+    for (int n = 1; n <= 10; ++n) {
+        RestaurantTable t;
+        t.number = QString::number(n);
+        t.capacity = 4;
+        session.add(t);
+    }
+    session.commit();
+    std::cout << "Database seeded successfully." << std::endl;
+}

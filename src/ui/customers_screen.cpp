@@ -1,0 +1,16 @@
+#include "ui/customers_screen.h"
+
+#include "utils/constants.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto *title = new QLabel(QStringLiteral("Customers"), this);
+    title->setFont(QFont(QString::fromLatin1(FONTS.main), 20, QFont::Bold));
+    layout->addWidget(title);
+    layout->addStretch();
+}

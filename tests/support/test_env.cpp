@@ -1,0 +1,123 @@
+#include "support/test_env.h"
+
+#include "config.h"
+#include "database/db.h"
+#include "database/seed.h"
+#include "utils/settings_manager.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QString &template_path()
+{
+    static QString path;
+    return path;
+}
+
+QTemporaryDir &template_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+TestDataDir::TestDataDir()
+{
+    qputenv("TAVOLIX_DATA_DIR", dir_.path().toUtf8());
+    Config::reload();
+    Config::create_directories();
+    make_directory(QDir(dir_.path()).filePath(QStringLiteral("database")));
+    engine().setup(Config::DATABASE_URI());
+    clear_currency_cache();
+}
+
+TestDataDir::~TestDataDir() { clear_currency_cache(); }
+
+QString TestDataDir::db_path() const { return QDir(dir_.path()).filePath(QStringLiteral("database/pos.db")); }
+
+void TestDataDir::create_tables() { create_missing_tables(); }
+
+void TestDataDir::seed()
+{
+    if (template_path().isEmpty()) {
+        const QString target = QDir(template_dir().path()).filePath(QStringLiteral("seeded.db"));
+        const QString previous = engine().path();
+        engine().setup(target);
+        seed_database();
+        engine().setup(previous);
+        template_path() = target;
+    }
+    QFile::remove(db_path());
+    QFile::copy(template_path(), db_path());
+    QFile(db_path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    clear_currency_cache();
+}
+
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [action = std::move(action), clock, poll, timeout_ms]() {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (modal->isVisible()) {
+                action(modal);
+                *poll = nullptr; // break the cycle
+                return;
+            }
+        }
+        if (clock->elapsed() > timeout_ms) {
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(5, [poll]() {
+            if (*poll)
+                (*poll)();
+        });
+    };
+    QTimer::singleShot(0, [poll]() {
+        if (*poll)
+            (*poll)();
+    });
+}
+
+void close_next_message_box(SeenMessageBox *seen, int timeout_ms)
+{
+    on_next_modal(
+        [seen](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            if (seen) {
+                seen->seen = true;
+                seen->title = box->windowTitle();
+                seen->text = box->text();
+                seen->icon = box->icon();
+                seen->style_sheet = box->styleSheet();
+            }
+            QAbstractButton *button = box->defaultButton();
+            if (!button && !box->buttons().isEmpty())
+                button = box->buttons().first();
+            if (button)
+                button->click();
+            else
+                box->close();
+        },
+        timeout_ms);
+}
+
+ViewerCatcher::ViewerCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+ViewerCatcher::~ViewerCatcher() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+void ViewerCatcher::open(const QUrl &url) { urls << url; }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+// A temporary data directory for one test: TAVOLIX_DATA_DIR points at it, the paths are
+// computed again, the database engine opens its pos.db, and the currency cache is
+// cleared. Removed again when the object dies.
+class TestDataDir
+{
+public:
+    TestDataDir();
+    ~TestDataDir();
+    TestDataDir(const TestDataDir &) = delete;
+    TestDataDir &operator=(const TestDataDir &) = delete;
+
+    QString path() const { return dir_.path(); }
+    QString db_path() const;
+
+    // Creates the tables and the first-run content. The bcrypt hash of the first seed of
+    // the process is slow (cost 12), so later calls copy a seeded template file.
+    void seed();
+    // Creates the tables only.
+    void create_tables();
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs `action` on the next modal widget that appears (a message box, a dialog), from
+// the event loop, polling until it shows up.
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = 5000);
+
+struct SeenMessageBox
+{
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString style_sheet;
+};
+
+// Closes the next message box with its default button (or its first one), recording
+// what it said.
+void close_next_message_box(SeenMessageBox *seen, int timeout_ms = 5000);
+
+// Catches every request to open a local file in the desktop's viewer, so that no
+// viewer is ever started by a test.
+class ViewerCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    ViewerCatcher();
+    ~ViewerCatcher() override;
+
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url);
+};
