@@ -14,3 +14,5 @@ POSScreen::POSScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(title);
     layout->addStretch();
 }
+
+void POSScreen::search_products(const QString &query) { current_search_query = query; }

@@ -9,4 +9,8 @@ class POSScreen : public QWidget
 
 public:
     explicit POSScreen(QWidget *parent = nullptr);
+
+    // Sets the name filter of the product grid (the header's search box).
+    void search_products(const QString &query);
+    QString current_search_query;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Each benchmark file registers itself with a static Benchmark object. A benchmark
+// prints its own "name: value" lines and returns its headline ratio, which the program
+// prints last as "<ratio_name>: RATIO", in the order of `rank`.
+struct Benchmark
+{
+    Benchmark(int rank, std::string ratio_name, std::function<double()> run);
+};
+
+struct RegisteredBenchmark
+{
+    int rank;
+    std::string ratio_name;
+    std::function<double()> run;
+};
+
+std::vector<RegisteredBenchmark> &registered_benchmarks();
+
+// Median of a list of samples (sorted copy).
+double median(std::vector<double> samples);

@@ -1,0 +1,46 @@
+// tavolix-bench: runs every registered benchmark in a temporary data directory and
+// prints one "name: value" line per figure, the headline ratios last.
+
+#include "bench.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+Benchmark::Benchmark(int rank, std::string ratio_name, std::function<double()> run)
+{
+    registered_benchmarks().push_back({rank, std::move(ratio_name), std::move(run)});
+}
+
+std::vector<RegisteredBenchmark> &registered_benchmarks()
+{
+    static std::vector<RegisteredBenchmark> list;
+    return list;
+}
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir data_dir;
+    qputenv("TAVOLIX_DATA_DIR", data_dir.path().toUtf8());
+
+    auto &list = registered_benchmarks();
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.rank < b.rank; });
+    std::vector<std::pair<std::string, double>> ratios;
+    for (const auto &bench : list)
+        ratios.emplace_back(bench.ratio_name, bench.run());
+    for (const auto &[name, ratio] : ratios)
+        std::printf("%s: %.3f\n", name.c_str(), ratio);
+    return 0;
+}
