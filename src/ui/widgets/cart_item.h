@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+// One line of the cart panel: name, "-" quantity "+", line total and the remove mark.
+// It keeps its own copy of the quantity and enforces the stock limit on "+"; the screen
+// keeps the cart itself and removes the line.
+class CartItemWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CartItemWidget(qint64 item_id, const QString &name, double price, int qty,
+                   std::optional<double> max_qty = std::nullopt, QWidget *parent = nullptr);
+
+    qint64 item_id;
+    double price;
+    int qty;
+    std::optional<double> max_qty;
+
+    void increase_qty();
+    void decrease_qty();
+    // Rewrites the quantity label and the line total; emits nothing.
+    void update_display();
+
+    QPushButton *minus_button() const { return minus_btn_; }
+    QPushButton *plus_button() const { return plus_btn_; }
+    QPushButton *remove_button() const { return remove_btn_; }
+    QLabel *qty_label() const { return qty_lbl_; }
+    QLabel *total_label() const { return total_lbl_; }
+
+Q_SIGNALS:
+    void qty_changed(qint64 item_id, int qty);
+    void item_removed(qint64 item_id);
+
+private:
+    QPushButton *minus_btn_ = nullptr;
+    QPushButton *plus_btn_ = nullptr;
+    QPushButton *remove_btn_ = nullptr;
+    QLabel *qty_lbl_ = nullptr;
+    QLabel *total_lbl_ = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "database/models.h"
+
+#include <QWidget>
+
+class QMouseEvent;
+
+// The tile of one product in the point-of-sale grid: picture, name, price and, for a
+// stock-tracked product, the stock badge. A left click anywhere on it emits clicked().
+class ProductCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ProductCard(const Product &product, QWidget *parent = nullptr);
+
+    const Product product; // as read when the grid was built; never re-read
+
+Q_SIGNALS:
+    void clicked(const Product &product);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
