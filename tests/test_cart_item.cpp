@@ -6,6 +6,7 @@
 #include "ui/widgets/cart_item.h"
 #include "utils/constants.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -41,6 +42,12 @@ private Q_SLOTS:
         QCOMPARE(line.minus_button()->accessibleName(), QStringLiteral("Decrease Veg Biryani"));
         QCOMPARE(line.plus_button()->accessibleName(), QStringLiteral("Increase Veg Biryani"));
         QCOMPARE(line.remove_button()->accessibleName(), QStringLiteral("Remove Veg Biryani"));
+        // What assistive technology is told.
+        line.show();
+        QCOMPARE(QAccessible::queryAccessibleInterface(&line)->text(QAccessible::Name), QStringLiteral("Veg Biryani"));
+        QAccessibleInterface *plus = QAccessible::queryAccessibleInterface(line.plus_button());
+        QCOMPARE(plus->role(), QAccessible::Button);
+        QCOMPARE(plus->text(QAccessible::Name), QStringLiteral("Increase Veg Biryani"));
     }
 
     void line_total_data()

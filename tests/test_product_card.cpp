@@ -7,6 +7,7 @@
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,8 @@ private Q_SLOTS:
         QCOMPARE(card.objectName(), QStringLiteral("Card"));
         QCOMPARE(card.cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(card.accessibleName(), QStringLiteral("Paneer Tikka"));
+        card.show();
+        QCOMPARE(QAccessible::queryAccessibleInterface(&card)->text(QAccessible::Name), QStringLiteral("Paneer Tikka"));
         QCOMPARE(part(card, "name")->text(), QStringLiteral("Paneer Tikka"));
         QCOMPARE(part(card, "price")->text(), QStringLiteral("\u20B950.00"));
         QCOMPARE(part(card, "picture")->text(), QStringLiteral("No Image"));
