@@ -29,7 +29,7 @@ CustomerDialog::CustomerDialog(QWidget *parent, std::optional<qint64> customer_i
 {
     setWindowTitle(customer_id ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"));
     setFixedSize(350, 300);
-    setStyleSheet(QStringLiteral("CustomerDialog { background-color: %1; } CustomerDialog QLabel { color: %2; }")
+    setStyleSheet(QStringLiteral("CustomerDialog { background-color: %1; } CustomerDialog > QLabel { color: %2; }")
                       .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)) +
                   looks::input_field(3, false));
 

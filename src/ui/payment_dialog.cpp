@@ -34,7 +34,7 @@ void PaymentDialog::setup_ui()
     // A window title shows "&" as it is; only button and label texts treat it as a mnemonic.
     setWindowTitle(QStringLiteral("Payment & Checkout"));
     setFixedSize(400, 400);
-    setStyleSheet(QStringLiteral("PaymentDialog { background-color: %1; } PaymentDialog QLabel { color: %2; }")
+    setStyleSheet(QStringLiteral("PaymentDialog { background-color: %1; } PaymentDialog > QLabel { color: %2; }")
                       .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)));
 
     auto *layout = new QVBoxLayout(this);

@@ -41,8 +41,10 @@ CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double pric
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(50);
     setAccessibleName(name);
-    setStyleSheet(QStringLiteral("QWidget { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }"
-                                 " QLabel { border: none; }")
+    // Bound to the line and its own labels only, so that the stock alert (a child window
+    // of the line) keeps its own look.
+    setStyleSheet(QStringLiteral("#CartItem { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }"
+                                 " #CartItem > QLabel { background: transparent; border: none; color: %1; }")
                       .arg(QString::fromLatin1(COLORS.text_dark)));
 
     auto *layout = new QHBoxLayout(this);
