@@ -226,6 +226,20 @@ private Q_SLOTS:
         QVERIFY(!stored(id)->mobile.has_value());
     }
 
+    // A customer deleted elsewhere before the edit: saving must not report success for a
+    // row that is no longer there, nor create a new one.
+    void editing_a_customer_that_is_gone_is_reported()
+    {
+        CustomerDialog dialog(nullptr, qint64(999));
+        QVERIFY(dialog.name_input->text().isEmpty());
+        const SeenMessageBox seen = save_with(dialog, QStringLiteral("Ghost"), QStringLiteral("123"), QString(), QString(), true);
+        QCOMPARE(seen.title, QStringLiteral("Database Error"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.text, QStringLiteral("Customer 999 could not be read."));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(stored_customers().size(), size_t(0));
+    }
+
     // The session ends with the dialog whichever way it ends.
     void session_closes_however_the_dialog_ends_data()
     {
