@@ -3,12 +3,16 @@
 #include "services/printer_service.h"
 #include "utils/truetype_font.h"
 
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <hpdf.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -106,15 +110,43 @@ void check(HPDF_Doc pdf, const char *step)
                                .toStdString());
 }
 
+// The small font file for one face and set of characters. A till prints the same few
+// symbols receipt after receipt, so each file is written once and kept for the run (a
+// few of them at most); the caller's reference keeps it alive while libharu reads it.
+std::shared_ptr<QTemporaryFile> subset_font_file(int face, const FaceNeeds &needs)
+{
+    std::vector<char32_t> chars = needs.chars;
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    const QString key = QString::number(face) + QLatin1Char(':') + QString::fromUcs4(chars.data(), qsizetype(chars.size()));
+
+    static std::mutex mutex;
+    static std::map<QString, std::shared_ptr<QTemporaryFile>> files;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<QTemporaryFile> &slot = files[key];
+    if (slot && QFileInfo::exists(slot->fileName()))
+        return slot;
+    files.erase(key);
+    if (files.size() >= 16)
+        files.clear();
+    auto file = std::make_shared<QTemporaryFile>();
+    const QByteArray bytes = needs.fallback->subset(chars);
+    if (!file->open() || file->write(bytes) != bytes.size() || !file->flush())
+        return nullptr;
+    file->close();
+    files[key] = file;
+    return file;
+}
+
 // Loads the fallback font for one face into the document: a small font file holding
 // just the needed glyphs when it can be written, else the whole font file.
-HPDF_Font load_fallback(HPDF_Doc pdf, int face, const FaceNeeds &needs, QTemporaryFile &subset_file)
+HPDF_Font load_fallback(HPDF_Doc pdf, int face, const FaceNeeds &needs, std::shared_ptr<QTemporaryFile> &subset_file)
 {
     QString path = QString::fromUtf8(kFallbackPaths[face]);
     try {
-        const QByteArray subset = needs.fallback->subset(needs.chars);
-        if (subset_file.open() && subset_file.write(subset) == subset.size() && subset_file.flush())
-            path = subset_file.fileName();
+        subset_file = subset_font_file(face, needs);
+        if (subset_file)
+            path = subset_file->fileName();
     } catch (const TrueTypeFontError &) {
         // A font we cannot cut down is still embedded whole.
     }
@@ -182,7 +214,7 @@ QByteArray ReceiptPage::render() const
     check(pdf, "setting up the page");
 
     // The subset font files must outlive the document: libharu reads them when saving.
-    std::array<QTemporaryFile, 2> subset_files;
+    std::array<std::shared_ptr<QTemporaryFile>, 2> subset_files;
     std::array<HPDF_Font, 2> base{}, fallback{};
     for (int face = 0; face < 2; ++face) {
         base[face] = HPDF_GetFont(pdf, kBaseFonts[face], "WinAnsiEncoding");
