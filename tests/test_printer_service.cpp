@@ -505,10 +505,16 @@ private Q_SLOTS:
         QVERIFY(std::abs(pdf.find(QStringLiteral("Rava Masala Dos")).left_mm - 5) < kTolMm);
         QVERIFY(std::abs(pdf.find(QStringLiteral("191.00")).left_mm - 65) < kTolMm);
 
-        QFile::remove(out_path());
+        // A failed generation leaves the earlier receipt of that name as it was.
+        QFile earlier(out_path());
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray before = earlier.readAll();
+        earlier.close();
         record.items = std::vector<ReceiptItem>{ReceiptItem::from_product(dosa, std::nullopt)};
         QVERIFY_THROWS_EXCEPTION(ReceiptError, PrinterService::generate_receipt_pdf(record, QStringLiteral("Shop"), out_path()));
-        QVERIFY(!QFile::exists(out_path()));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), before);
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("receipt.pdf")});
     }
 
     void generating_again_replaces_the_file()
@@ -570,6 +576,18 @@ private Q_SLOTS:
         QCOMPARE(message, QString::fromLocal8Bit(std::strerror(error)));
         QCOMPARE(QDir(out_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QVERIFY(QDir(out_path(QStringLiteral("folder"))).isEmpty());
+    }
+
+    void a_receipt_taller_than_a_pdf_page_raises()
+    {
+        // PDF pages end at 14400 points (5080 mm): 330 units still fit, 331 do not.
+        ReceiptRecord record;
+        record.items = std::vector<ReceiptItem>{item(QStringLiteral("Water"), 20, 330)};
+        QVERIFY(std::abs(generate(record).height_mm - 5070) < 0.05); // pdfinfo rounds to 6 digits
+        QFile::remove(out_path());
+        record.items = std::vector<ReceiptItem>{item(QStringLiteral("Water"), 20, 331)};
+        QVERIFY_THROWS_EXCEPTION(ReceiptError, PrinterService::generate_receipt_pdf(record, QStringLiteral("Shop"), out_path()));
+        QVERIFY(!QFile::exists(out_path()));
     }
 
     void print_receipt_opens_the_absolute_file_url()
