@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -138,10 +139,12 @@ private Q_SLOTS:
         QCOMPARE(ready->accessibleName(), QStringLiteral("Mark Ready INV-1"));
         QVERIFY(ready->styleSheet().contains(QString::fromLatin1(COLORS.btn_cash)));
 
+        const QPointer<QFrame> pressed = card;
         QTest::mouseClick(ready, Qt::LeftButton);
         QCOMPARE(stored_order(order.id)->status.value_or(QString()), vocab::kReady);
         QCOMPARE(screen.grid_layout()->count(), 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the pressed card goes
+        QVERIFY(pressed && pressed->isHidden());
+        QTRY_VERIFY(!pressed); // destroyed once the press is over
 
         OrdersScreen history;
         history.show();
