@@ -1,6 +1,7 @@
 // Storing a sale: the order row, its lines, payments and stock, all or nothing.
 
 #include "database/db.h"
+#include "database/seed.h"
 #include "services/order_service.h"
 #include "support/test_env.h"
 #include "utils/clock.h"
@@ -114,6 +115,26 @@ std::vector<OrderItem> lines_of(const Order &order)
     return relations::items(s, order);
 }
 
+// True when no connection holds a lock or a transaction on the file: a fresh connection
+// that does not wait gets the exclusive lock at once.
+bool nothing_holds_the_file()
+{
+    const QString name = QStringLiteral("lock-probe");
+    bool free = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(engine().path());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            free = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("ROLLBACK"));
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return free;
+}
+
 Order stored_order(qint64 id)
 {
     Session s = SessionLocal();
@@ -202,6 +223,7 @@ private Q_SLOTS:
     void unavailable_store_is_reported_data();
     void unavailable_store_is_reported();
     void failed_reread_still_reports_stored_sale();
+    void sale_after_file_replaced_goes_to_new_file();
 };
 
 void TestOrderService::sale_stores_order_lines_payments_and_stock()
@@ -211,14 +233,13 @@ void TestOrderService::sale_stores_order_lines_payments_and_stock()
     const Product dosa = store.add_product(QStringLiteral("Dosa"), 50.0);
     const Cart cart = cart_of({{tea, 2}, {dosa, 1}});
     const ScopedClockOverride clock([] { return at(kSaleSecond); });
-    const QStringList connections = QSqlDatabase::connectionNames();
 
     const auto [order, error] = OrderService::create_order(1, vocab::kDineIn, 3, 7, cart, 91.0, 4.3, 5.0, 90.3,
                                                            Payments::of(60.0, 40.0, 0.0), QStringLiteral("no onions"));
 
     QCOMPARE(error, QString());
     QVERIFY(order);
-    QCOMPARE(QSqlDatabase::connectionNames(), connections); // the service's session is gone
+    QVERIFY(nothing_holds_the_file()); // the service's session is closed
     QVERIFY(order->id > 0);
     QCOMPARE(order->invoice_no, std::optional<QString>(kInvoice));
     QCOMPARE(order->date_time, std::optional<Timestamp>(at(kSaleSecond)));
@@ -489,7 +510,6 @@ void TestOrderService::second_sale_in_same_second_fails_and_changes_nothing()
     QCOMPARE(first.second, QString());
     QVERIFY(first.first);
     const QStringList after_first = store.snapshot();
-    const QStringList connections = QSqlDatabase::connectionNames();
 
     now += 800000; // still the same whole second
     const auto second = sell(cart_of({{dosa, 3}, {tea, 2}}), Payments::of(100.0, 5.0, 0.0), vocab::kDineIn);
@@ -497,7 +517,7 @@ void TestOrderService::second_sale_in_same_second_fails_and_changes_nothing()
     QCOMPARE(second.second, QStringLiteral("UNIQUE constraint failed: orders.invoice_no"));
     QVERIFY(!second.first);
     QCOMPARE(store.snapshot(), after_first);
-    QCOMPARE(QSqlDatabase::connectionNames(), connections);
+    QVERIFY(nothing_holds_the_file());
 
     // Nothing of the failed sale holds the file: the next second's sale goes through.
     now += 200000;
@@ -531,13 +551,12 @@ void TestOrderService::store_failure_rolls_back_everything()
     for (const QString &table : {"orders", "order_items", "payments", "products", "settings"})
         if (table != missing_table)
             before << store.rows(table);
-    const QStringList connections = QSqlDatabase::connectionNames();
 
     const auto [order, error] = sell(cart_of({{tea, 2}, {dosa, 1}}), Payments::of(60.0, 45.0, 0.0));
 
     QCOMPARE(error, QStringLiteral("no such table: ") + missing_table);
     QVERIFY(!order);
-    QCOMPARE(QSqlDatabase::connectionNames(), connections);
+    QVERIFY(nothing_holds_the_file());
     QStringList after;
     for (const QString &table : {"orders", "order_items", "payments", "products", "settings"})
         if (table != missing_table)
@@ -560,7 +579,6 @@ void TestOrderService::unavailable_store_is_reported()
     Store store;
     const Cart cart = cart_of({{store.add_product(QStringLiteral("Dosa"), 50.0), 1}});
     const QString real_path = engine().path();
-    const QStringList connections = QSqlDatabase::connectionNames();
     engine().setup(locator);
 
     const auto result = sell(cart);
@@ -571,7 +589,7 @@ void TestOrderService::unavailable_store_is_reported()
         QVERIFY2(!result.second.isEmpty(), "the store's reason is reported");
     else
         QCOMPARE(result.second, error);
-    QCOMPARE(QSqlDatabase::connectionNames(), connections);
+    QVERIFY(nothing_holds_the_file());
     QVERIFY(store.rows(QStringLiteral("orders")).isEmpty());
 }
 
@@ -595,6 +613,24 @@ void TestOrderService::failed_reread_still_reports_stored_sale()
     QCOMPARE(result.first->date_time, std::optional<Timestamp>(at(kSaleSecond)));
     QCOMPARE(lines_of(*result.first).size(), size_t(1));
     QCOMPARE(store.product(tea.id).current_stock, std::optional<double>(7.0));
+}
+
+void TestOrderService::sale_after_file_replaced_goes_to_new_file()
+{
+    Store store;
+    const ScopedClockOverride clock([] { return at(kSaleSecond); });
+    QVERIFY(sell(cart_of({{store.add_product(QStringLiteral("Dosa"), 50.0), 1}})).first);
+
+    // A connection kept from the first sale must not write into the removed file.
+    QVERIFY(QFile::remove(engine().path()));
+    create_missing_tables();
+    const auto [order, error] = sell(Cart(), Payments());
+
+    QCOMPARE(error, QString());
+    QVERIFY(order);
+    QCOMPARE(order->id, qint64(1));
+    QCOMPARE(store.rows(QStringLiteral("orders")).size(), 1);
+    QVERIFY(store.rows(QStringLiteral("products")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOrderService)
