@@ -3,6 +3,7 @@
 # icon.svg, icon.png (256 px) and icon.ico (16 to 256 px), the last with ImageMagick.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+command -v convert >/dev/null || { echo "render-icon.sh needs ImageMagick (apt-get install imagemagick)" >&2; exit 1; }
 "$root/scripts/build.sh" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

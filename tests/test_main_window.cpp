@@ -1,6 +1,8 @@
 // The main window: sidebar entries and their two looks, the shortcuts, the stack of
 // screens, the header search and clock, the shop name and the ways out of the program.
 
+#include "support/program_fonts.h"
+#include "support/setting_rows.h"
 #include "support/test_env.h"
 
 #include "database/db.h"
@@ -86,19 +88,6 @@ QColor sidebar_gradient_at(int y, int height)
 // A point of the button's background, inside its margins and left of its text.
 const QPoint kButtonBackground(22, 25);
 
-Timestamp utc(int year, int month, int day, int hour, int minute, int second, int msec = 0)
-{
-    CivilTime c;
-    c.year = year;
-    c.month = month;
-    c.day = day;
-    c.hour = hour;
-    c.minute = minute;
-    c.second = second;
-    c.microsecond = msec * 1000;
-    return Timestamp::from_civil(c);
-}
-
 // Ends a loop that nothing else ended, with a code the tests do not expect.
 std::unique_ptr<QTimer> stuck_loop_guard()
 {
@@ -153,11 +142,7 @@ private:
     POSScreen *pos() const { return qobject_cast<POSScreen *>(window->screens.value(QStringLiteral("pos"))); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
-        QApplication::setFont(QFont(QString::fromLatin1(FONTS.main), 10));
-    }
+    void initTestCase() { use_program_fonts(); }
 
     void init()
     {
@@ -361,12 +346,7 @@ private Q_SLOTS:
 
     void shop_name_comes_from_the_settings_data()
     {
-        QTest::addColumn<bool>("row_present");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("stored") << true << QStringLiteral("Curry House") << QStringLiteral("Curry House");
-        QTest::newRow("stored empty") << true << QString() << QString();
-        QTest::newRow("missing row") << false << QString() << QStringLiteral("Tavolix");
+        shop_name_rows();
     }
 
     void shop_name_comes_from_the_settings()
@@ -374,14 +354,7 @@ private Q_SLOTS:
         QFETCH(bool, row_present);
         QFETCH(QString, value);
         QFETCH(QString, shown);
-        {
-            Session session = SessionLocal();
-            if (row_present)
-                settings::upsert(session, QStringLiteral("restaurant_name"), value);
-            else
-                session.execute(QStringLiteral("DELETE FROM settings WHERE \"key\" = ?"), {QStringLiteral("restaurant_name")});
-            session.commit();
-        }
+        store_shop_name_row(row_present, value);
         QCOMPARE(open_window().shop_title->text(), shown);
     }
 
@@ -410,7 +383,7 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Kolkata"); // +05:30, so a UTC display would show another hour
         tzset();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        Timestamp now = utc(2026, 12, 20, 14, 15, 59, 900);
+        Timestamp now = Timestamp::from_civil({2026, 12, 20, 14, 15, 59, 900000});
         ScopedClockOverride clock([&now]() { return now; });
 
         MainWindow &w = open_window();
@@ -418,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(w.clock_label->timer()->isActive());
         QVERIFY(w.clock_label->timer()->remainingTime() <= 100);
 
-        now = utc(2026, 12, 20, 18, 30, 0, 5); // midnight local
+        now = Timestamp::from_civil({2026, 12, 20, 18, 30, 0, 5000}); // midnight local
         QTRY_COMPARE(w.clock_label->text(), QStringLiteral("21 Dec 2026  12:00 AM"));
         QVERIFY(w.clock_label->timer()->isActive());
         QVERIFY(w.clock_label->timer()->remainingTime() > 59000);
