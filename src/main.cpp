@@ -4,6 +4,7 @@
 #include "database/db.h"
 #include "database/seed.h"
 #include "ui/splash_screen.h"
+#include "ui/program_fonts.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -56,8 +57,7 @@ int main(int argc, char *argv[])
 
     // 4-6. The application object, its default font and window icon.
     QApplication app(argc, argv);
-    QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
-    app.setFont(QFont(QString::fromLatin1(FONTS.main), 10));
+    apply_program_fonts();
     const QString icon_path = QDir(Config::BASE_DIR()).filePath(QStringLiteral("assets/icon.png"));
     if (QFile::exists(icon_path))
         app.setWindowIcon(QIcon(icon_path));

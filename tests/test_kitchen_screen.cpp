@@ -4,6 +4,7 @@
 #include "support/test_env.h"
 #include "ui/kitchen_screen.h"
 #include "ui/orders_screen.h"
+#include "ui/program_fonts.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
+        apply_program_fonts();
     }
     void init()
     {

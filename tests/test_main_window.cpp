@@ -1,7 +1,7 @@
 // The main window: sidebar entries and their two looks, the shortcuts, the stack of
 // screens, the header search and clock, the shop name and the ways out of the program.
 
-#include "support/program_fonts.h"
+#include "ui/program_fonts.h"
 #include "support/setting_rows.h"
 #include "support/test_env.h"
 
@@ -142,7 +142,7 @@ private:
     POSScreen *pos() const { return qobject_cast<POSScreen *>(window->screens.value(QStringLiteral("pos"))); }
 
 private Q_SLOTS:
-    void initTestCase() { use_program_fonts(); }
+    void initTestCase() { apply_program_fonts(); }
 
     void init()
     {

@@ -4,6 +4,7 @@
 #include "support/test_env.h"
 #include "ui/order_details_dialog.h"
 #include "ui/orders_screen.h"
+#include "ui/program_fonts.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -115,7 +116,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
+        apply_program_fonts();
     }
     void init()
     {

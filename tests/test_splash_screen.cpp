@@ -1,7 +1,7 @@
 // The splash window: its card, the progress texts by tick, the one hand-over to the main
 // window; and the program's start without its icon file.
 
-#include "support/program_fonts.h"
+#include "ui/program_fonts.h"
 #include "support/setting_rows.h"
 #include "support/test_env.h"
 
@@ -57,7 +57,7 @@ private:
     std::unique_ptr<TestDataDir> data;
 
 private Q_SLOTS:
-    void initTestCase() { use_program_fonts(); }
+    void initTestCase() { apply_program_fonts(); }
 
     void init()
     {

@@ -10,6 +10,7 @@
 #include "database/seed.h"
 #include "ui/main_window.h"
 #include "ui/splash_screen.h"
+#include "ui/program_fonts.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -88,8 +89,7 @@ int main(int argc, char *argv[])
     seed_database();
 
     QApplication app(argc, argv);
-    QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
-    app.setFont(QFont(QString::fromLatin1(FONTS.main), 10));
+    apply_program_fonts();
     const QString suffix = QStringLiteral("-%1x%2.png").arg(width).arg(height);
 
     // The splash part-way through its progress, centred on a plain desktop.

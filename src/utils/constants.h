@@ -40,8 +40,9 @@ struct FontTable
 };
 inline constexpr FontTable FONTS{};
 
-// Stand-in for "Segoe UI" on systems that lack it: a humanist sans with the rupee sign.
-inline constexpr const char *kFallbackFontFamily = "DejaVu Sans";
+// Stand-ins for "Segoe UI" on systems that lack it, in order of preference: humanist
+// sans families with the rupee sign.
+inline constexpr const char *kFallbackFontFamilies[] = {"Noto Sans", "DejaVu Sans"};
 
 namespace looks {
 

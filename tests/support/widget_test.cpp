@@ -1,5 +1,6 @@
 #include "support/widget_test.h"
 
+#include "ui/program_fonts.h"
 #include "utils/constants.h"
 
 #include <QFont>
@@ -8,7 +9,7 @@
 
 void WidgetTest::initTestCase()
 {
-    QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
+    apply_program_fonts();
 }
 
 void WidgetTest::init()
