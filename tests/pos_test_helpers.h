@@ -8,6 +8,7 @@
 #include "ui/widgets/cart_item.h"
 #include "ui/widgets/product_card.h"
 #include "utils/constants.h"
+#include "utils/settings_manager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,6 +62,13 @@ inline qint64 store_category(const QString &name, qint64 display_order)
     Category &stored = s.add(c);
     s.commit();
     return stored.id;
+}
+
+inline void set_setting(const QString &key, const QString &value)
+{
+    Session s = SessionLocal();
+    settings::upsert(s, key, value);
+    s.commit();
 }
 
 inline ProductCard *card_named(const POSScreen &screen, const QString &name)

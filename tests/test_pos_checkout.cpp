@@ -22,6 +22,25 @@ namespace {
 
 constexpr qint64 kSaleSecond = 1767225600; // 2026-01-01 00:00:00 UTC
 
+// A seeded counter at a fixed moment (the invoice number is then known), with the
+// viewer intercepted. `open()` builds the terminal once the store is prepared.
+struct Counter
+{
+    qint64 now = kSaleSecond;
+    ScopedClockOverride clock{[this] { return Timestamp{now * 1000000}; }};
+    TestDataDir dir;
+    ViewerCatcher viewer;
+    std::unique_ptr<POSScreen> screen;
+
+    Counter() { dir.seed(); }
+    POSScreen &open()
+    {
+        screen = std::make_unique<POSScreen>();
+        screen->show();
+        return *screen;
+    }
+};
+
 // What the payment dialog showed, and the boxes that followed it.
 struct PaymentRun
 {
@@ -78,6 +97,15 @@ std::shared_ptr<PaymentRun> pay(std::function<void(PaymentDialog *)> fill, int b
     return run;
 }
 
+// Presses "Print Bill & Checkout" and answers what follows as `pay` does.
+std::shared_ptr<PaymentRun> check_out(POSScreen &screen, int boxes, std::function<void(PaymentDialog *)> fill = nullptr,
+                                      bool confirm = true)
+{
+    auto run = pay(std::move(fill), boxes, confirm);
+    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    return run;
+}
+
 QStringList box_summary(const PaymentRun &run)
 {
     QStringList out;
@@ -90,13 +118,6 @@ std::vector<Order> stored_orders()
 {
     Session s = SessionLocal();
     return s.query<Order>().order_by(QStringLiteral("id")).all();
-}
-
-void set_setting(const QString &key, const QString &value)
-{
-    Session s = SessionLocal();
-    settings::upsert(s, key, value);
-    s.commit();
 }
 
 } // namespace
@@ -141,11 +162,7 @@ void TestPosCheckout::cleanup()
 
 void TestPosCheckout::whole_sale_from_card_to_cleared_cart()
 {
-    qint64 now = kSaleSecond;
-    ScopedClockOverride clock([&now] { return Timestamp{now * 1000000}; });
-    ViewerCatcher viewer;
-    TestDataDir dir;
-    dir.seed();
+    Counter counter;
     qint64 customer_id = 0;
     {
         Session s = SessionLocal();
@@ -161,8 +178,7 @@ void TestPosCheckout::whole_sale_from_card_to_cleared_cart()
         s.update(coke);
         s.commit();
     }
-    POSScreen screen;
-    screen.show();
+    POSScreen &screen = counter.open();
 
     QVERIFY(click_card(screen, QStringLiteral("Margherita Pizza"), 2)); // id 1, 180
     QVERIFY(click_card(screen, QStringLiteral("Coke")));                // id 15, 50, stock 5
@@ -176,8 +192,7 @@ void TestPosCheckout::whole_sale_from_card_to_cleared_cart()
     // 510 - 51 = 459; GST 22.95; total 481.95, due 482 by UPI.
     QCOMPARE(screen.total_label->text(), QStringLiteral("\u20B9481.95"));
 
-    auto run = pay(nullptr, 1);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto run = check_out(screen, 1);
     QVERIFY(run->shown);
     QCOMPARE(run->due, qint64(482));
     QCOMPARE(run->upi, QStringLiteral("482"));
@@ -217,8 +232,8 @@ void TestPosCheckout::whole_sale_from_card_to_cleared_cart()
     const QString receipt = QDir(work_dir_->path()).filePath(QStringLiteral("receipt_%1.pdf").arg(invoice));
     QVERIFY(QFileInfo(receipt).isFile());
     QVERIFY(QFileInfo(receipt).size() > 0);
-    QCOMPARE(viewer.urls.size(), 1);
-    QCOMPARE(QFileInfo(viewer.urls.first().toLocalFile()).canonicalFilePath(), QFileInfo(receipt).canonicalFilePath());
+    QCOMPARE(counter.viewer.urls.size(), 1);
+    QCOMPARE(QFileInfo(counter.viewer.urls.first().toLocalFile()).canonicalFilePath(), QFileInfo(receipt).canonicalFilePath());
 
     // An empty cart; the choices stay for the next sale; the grid is not rebuilt.
     QVERIFY(screen.cart.empty());
@@ -243,8 +258,7 @@ void TestPosCheckout::due_is_rounded_up_but_stored_exactly()
     screen.show();
     QVERIFY(click_card(screen, QStringLiteral("Thali")));
 
-    auto run = pay(nullptr, 1);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto run = check_out(screen, 1);
     QCOMPARE(run->due, qint64(105));
     QCOMPARE(run->cash, QStringLiteral("105"));
     QCOMPARE(run->boxes.size(), 1);
@@ -302,8 +316,7 @@ void TestPosCheckout::order_type_table_and_customer()
     QTest::mouseClick(qobject_cast<QPushButton *>(button_with_text(&screen, order_type)), Qt::LeftButton);
     QCOMPARE(screen.get_order_type(), order_type);
 
-    auto run = pay(nullptr, 1);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto run = check_out(screen, 1);
     QCOMPARE(run->boxes.size(), 1);
     QCOMPARE(run->boxes.first().title, QStringLiteral("Success"));
 
@@ -374,8 +387,7 @@ void TestPosCheckout::cancelled_payment_changes_nothing()
     screen.show();
     QVERIFY(click_card(screen, QStringLiteral("Coke"), 2));
 
-    auto run = pay(nullptr, 0, /*confirm*/ false);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto run = check_out(screen, 0, nullptr, /*confirm*/ false);
     QVERIFY(run->shown);
     QVERIFY(run->boxes.isEmpty());
     QVERIFY(stored_orders().empty());
@@ -386,34 +398,26 @@ void TestPosCheckout::cancelled_payment_changes_nothing()
 
 void TestPosCheckout::second_sale_in_the_same_second_keeps_its_cart()
 {
-    qint64 now = kSaleSecond;
-    ScopedClockOverride clock([&now] { return Timestamp{now * 1000000 + 250000}; });
-    TestDataDir dir;
-    dir.seed();
-    ViewerCatcher viewer;
-    POSScreen screen;
-    screen.show();
+    Counter counter;
+    POSScreen &screen = counter.open();
 
     QVERIFY(click_card(screen, QStringLiteral("Coke")));
-    auto first = pay(nullptr, 1);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto first = check_out(screen, 1);
     QCOMPARE(first->boxes.first().title, QStringLiteral("Success"));
 
     QVERIFY(click_card(screen, QStringLiteral("Sprite"), 3));
-    auto second = pay(nullptr, 1);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto second = check_out(screen, 1);
     QCOMPARE(box_summary(*second),
              QStringList{QStringLiteral("Error: Failed to save order: UNIQUE constraint failed: orders.invoice_no")});
     QCOMPARE(second->boxes.first().icon, QMessageBox::Critical);
     QCOMPARE(int(stored_orders().size()), 1);
     QCOMPARE(line_summary(screen), QStringList{"16:3"});
-    QCOMPARE(viewer.urls.size(), 1);
+    QCOMPARE(counter.viewer.urls.size(), 1);
 
     // A second later the same cart goes through.
-    now += 1;
-    auto third = pay(nullptr, 1);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
-    QCOMPARE(box_summary(*third), QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(now)});
+    counter.now += 1;
+    auto third = check_out(screen, 1);
+    QCOMPARE(box_summary(*third), QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(counter.now)});
     QCOMPARE(int(stored_orders().size()), 2);
     QVERIFY(screen.cart.empty());
 }
@@ -429,13 +433,8 @@ void TestPosCheckout::receipt_that_cannot_be_written_data()
 void TestPosCheckout::receipt_that_cannot_be_written()
 {
     QFETCH(QString, how);
-    qint64 now = kSaleSecond;
-    ScopedClockOverride clock([&now] { return Timestamp{now * 1000000}; });
-    TestDataDir dir;
-    dir.seed();
-    ViewerCatcher viewer;
-    POSScreen screen;
-    screen.show();
+    Counter counter;
+    POSScreen &screen = counter.open();
     QVERIFY(click_card(screen, QStringLiteral("Coke")));
 
     const QString invoice = QStringLiteral("INV-%1").arg(kSaleSecond);
@@ -448,8 +447,7 @@ void TestPosCheckout::receipt_that_cannot_be_written()
         QVERIFY(QDir(work_dir_->path()).mkpath(QStringLiteral("receipt_%1.pdf").arg(invoice)));
     }
 
-    auto run = pay(nullptr, 2);
-    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    auto run = check_out(screen, 2);
     QCOMPARE(run->boxes.size(), 2);
     QCOMPARE(run->boxes[0].title, QStringLiteral("Print Error"));
     QVERIFY2(run->boxes[0].text.startsWith(QStringLiteral("Failed to generate receipt: ")), qPrintable(run->boxes[0].text));
@@ -460,7 +458,7 @@ void TestPosCheckout::receipt_that_cannot_be_written()
 
     QCOMPARE(int(stored_orders().size()), 1);
     QVERIFY(screen.cart.empty());
-    QVERIFY(viewer.urls.isEmpty());
+    QVERIFY(counter.viewer.urls.isEmpty());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/receipt_%1.pdf").arg(invoice)));
 }
 

@@ -52,13 +52,6 @@ QString active_category(const POSScreen &screen)
     return active;
 }
 
-void set_setting(const QString &key, const QString &value)
-{
-    Session s = SessionLocal();
-    settings::upsert(s, key, value);
-    s.commit();
-}
-
 } // namespace
 
 class TestPosScreen : public QObject
