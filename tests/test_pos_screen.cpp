@@ -572,8 +572,21 @@ void TestPosScreen::failed_load_shows_database_error()
 {
     TestDataDir dir;
     dir.seed();
+    {
+        Session s = SessionLocal();
+        s.execute_now(QStringLiteral("DROP TABLE customers"));
+    }
+    // While building: the customer load fails alone, the others go through.
+    SeenMessageBox building;
+    close_next_message_box(&building);
     POSScreen screen;
+    QVERIFY(building.seen);
+    QCOMPARE(building.title, QStringLiteral("Database Error"));
+    QVERIFY2(building.text.contains(QStringLiteral("customers")), qPrintable(building.text));
     screen.show();
+    QCOMPARE(screen.product_cards().size(), 20);
+    QCOMPARE(screen.table_combo->count(), 10);
+
     {
         Session s = SessionLocal();
         s.execute_now(QStringLiteral("DROP TABLE products"));

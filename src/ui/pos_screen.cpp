@@ -101,12 +101,11 @@ POSScreen::POSScreen(QWidget *parent) : QWidget(parent), db(SessionLocal())
 {
     reload_gst_percentage();
     setup_ui();
-    guarded([this] {
-        load_categories();
-        load_products();
-        load_customers();
-        load_tables();
-    });
+    // Each load on its own, so that one table that cannot be read spares the others.
+    guarded([this] { load_categories(); });
+    guarded([this] { load_products(); });
+    guarded([this] { load_customers(); });
+    guarded([this] { load_tables(); });
 }
 
 POSScreen::~POSScreen() { db.close(); }
@@ -195,7 +194,7 @@ QWidget *POSScreen::build_cart_panel()
     header->addStretch();
     clear_btn = new QPushButton(QStringLiteral("Clear"), panel);
     clear_btn->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CCC; border-radius: 5px; padding: 5px 10px; }"));
-    connect(clear_btn, &QPushButton::clicked, this, [this] { clear_cart(); });
+    connect(clear_btn, &QPushButton::clicked, this, [this] { guarded([this] { clear_cart(); }); });
     header->addWidget(clear_btn);
     layout->addLayout(header);
 
@@ -244,7 +243,7 @@ QWidget *POSScreen::build_cart_panel()
     checkout_btn->setFont(main_font(14, true));
     checkout_btn->setStyleSheet(looks::gradient_button(looks::Tone::Orange, looks::Place::Plain) +
                                 QStringLiteral(" QPushButton { border-radius: 12px; font-size: 14pt; }"));
-    connect(checkout_btn, &QPushButton::clicked, this, [this] { checkout(); });
+    connect(checkout_btn, &QPushButton::clicked, this, [this] { guarded([this] { checkout(); }); });
     layout->addWidget(checkout_btn);
     return panel;
 }
@@ -266,7 +265,7 @@ void POSScreen::build_customer_form(QWidget *panel, QVBoxLayout *layout)
     add_customer_btn->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border: none; border-radius: 15px; }")
             .arg(colour(COLORS.btn_primary)));
-    connect(add_customer_btn, &QPushButton::clicked, this, [this] { quick_add_customer(); });
+    connect(add_customer_btn, &QPushButton::clicked, this, [this] { guarded([this] { quick_add_customer(); }); });
     customer_row->addWidget(add_customer_btn);
     // The label names the combo for assistive technology (as the buddy relation).
     auto *customer_label = new QLabel(QStringLiteral("Customer"), panel);
@@ -321,7 +320,7 @@ void POSScreen::build_totals(QWidget *panel, QVBoxLayout *layout)
     discount_input->setAlignment(Qt::AlignCenter);
     discount_input->setAccessibleName(QStringLiteral("Discount %"));
     discount_input->setStyleSheet(looks::input_field(5, true));
-    connect(discount_input, &QLineEdit::textChanged, this, [this] { calculate_totals(); });
+    connect(discount_input, &QLineEdit::textChanged, this, [this] { guarded([this] { calculate_totals(); }); });
     discount_row->addWidget(discount_input, 0, Qt::AlignRight);
     discount_label = new QLabel(zero, panel);
     discount_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -451,7 +450,7 @@ void POSScreen::load_products()
     int index = 0;
     for (const Product &product : products) {
         auto *card = new ProductCard(product, product_grid->parentWidget());
-        connect(card, &ProductCard::clicked, this, [this](const Product &p) { add_to_cart(p); });
+        connect(card, &ProductCard::clicked, this, [this](const Product &p) { guarded([&] { add_to_cart(p); }); });
         const GridCell cell = grid_cell(index++);
         product_grid->addWidget(card, cell.row, cell.column);
     }
@@ -477,21 +476,20 @@ void POSScreen::load_customers()
 
 void POSScreen::quick_add_customer()
 {
-    CustomerDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    guarded([this] {
-        load_customers();
-        Session session = SessionLocal();
-        const std::optional<Customer> newest =
-            session.query<Customer>().order_by(QStringLiteral("id"), true).first();
-        session.close();
-        if (!newest)
+    {
+        CustomerDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
             return;
-        const int index = customer_combo->findData(newest->id);
-        if (index >= 0)
-            customer_combo->setCurrentIndex(index);
-    });
+    }
+    load_customers();
+    Session session = SessionLocal();
+    const std::optional<Customer> newest = session.query<Customer>().order_by(QStringLiteral("id"), true).first();
+    session.close();
+    if (!newest)
+        return;
+    const int index = customer_combo->findData(newest->id);
+    if (index >= 0)
+        customer_combo->setCurrentIndex(index);
 }
 
 void POSScreen::load_tables()
@@ -545,8 +543,9 @@ void POSScreen::add_to_cart(const Product &product)
         cart.insert(product.id, CartEntry{product, 1});
         auto *line = new CartItemWidget(product.id, product.name.value_or(QString()),
                                         product.selling_price.value_or(0.0), 1, limit, cart_layout->parentWidget());
-        connect(line, &CartItemWidget::qty_changed, this, [this](qint64 id, int qty) { update_cart_qty(id, qty); });
-        connect(line, &CartItemWidget::item_removed, this, [this](qint64 id) { remove_from_cart(id); });
+        connect(line, &CartItemWidget::qty_changed, this,
+                [this](qint64 id, int qty) { guarded([&] { update_cart_qty(id, qty); }); });
+        connect(line, &CartItemWidget::item_removed, this, [this](qint64 id) { guarded([&] { remove_from_cart(id); }); });
         cart_layout->addWidget(line);
     }
     calculate_totals();
@@ -664,11 +663,9 @@ void POSScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     reopen_session_if_closed();
     reload_gst_percentage();
-    calculate_totals();
-    guarded([this] {
-        load_categories();
-        load_products();
-    });
+    guarded([this] { calculate_totals(); });
+    guarded([this] { load_categories(); });
+    guarded([this] { load_products(); });
 }
 
 void POSScreen::closeEvent(QCloseEvent *event)

@@ -116,8 +116,8 @@ private:
     QPushButton *create_cat_btn(const QString &caption, std::optional<qint64> category_id);
     void reload_gst_percentage();
     void reopen_session_if_closed();
-    // Runs a load of the store; a failure is shown as "Database Error" instead of
-    // escaping from a Qt event handler. Returns whether it went through.
+    // Runs work that reads or writes the store; a failure is shown as "Database Error"
+    // instead of escaping from a Qt event handler. Returns whether it went through.
     bool guarded(const std::function<void()> &load);
     CartItemWidget *find_cart_line(qint64 product_id) const;
 };
