@@ -131,6 +131,7 @@ void TestPosScreen::grid_shows_active_products_four_to_a_row()
     for (int i = 1; i <= 10; ++i)
         store_product({QStringLiteral("Dish %1").arg(i), 10.0 * i, std::nullopt, false, 0, /*active*/ i != 5});
     POSScreen screen;
+    screen.resize(1280, 600);
     screen.show();
 
     QCOMPARE(card_names(screen), (QStringList{"Dish 1", "Dish 2", "Dish 3", "Dish 4", "Dish 6", "Dish 7", "Dish 8",
@@ -144,6 +145,10 @@ void TestPosScreen::grid_shows_active_products_four_to_a_row()
     }
     const QList<QPair<int, int>> expected{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}};
     QCOMPARE(cells, expected);
+    // The rows keep the cards' full height from the first show on (the grid scrolls).
+    const QList<ProductCard *> cards = screen.product_cards();
+    QCOMPARE(cards[4]->y() - cards[0]->y(), 220 + 15);
+    QCOMPARE(cards[8]->y() - cards[4]->y(), 220 + 15);
 
     // Inactive stays hidden even when searched for by name.
     screen.search_products(QStringLiteral("Dish 5"));

@@ -395,6 +395,7 @@ QPushButton *POSScreen::create_cat_btn(const QString &caption, std::optional<qin
     button->setProperty(kCategoryIdProperty, category_id ? QVariant(*category_id) : QVariant());
     connect(button, &QPushButton::clicked, this, [this, button, category_id] { filter_category(category_id, button); });
     category_layout->addWidget(button);
+    button->show();
     return button;
 }
 
@@ -453,6 +454,7 @@ void POSScreen::load_products()
         connect(card, &ProductCard::clicked, this, [this](const Product &p) { guarded([&] { add_to_cart(p); }); });
         const GridCell cell = grid_cell(index++);
         product_grid->addWidget(card, cell.row, cell.column);
+        card->show(); // counted by the grid's size at once, not after a queued show
     }
 }
 
@@ -547,6 +549,7 @@ void POSScreen::add_to_cart(const Product &product)
                 [this](qint64 id, int qty) { guarded([&] { update_cart_qty(id, qty); }); });
         connect(line, &CartItemWidget::item_removed, this, [this](qint64 id) { guarded([&] { remove_from_cart(id); }); });
         cart_layout->addWidget(line);
+        line->show();
     }
     calculate_totals();
 }
