@@ -55,7 +55,7 @@ private Q_SLOTS:
     void sale_products_filters_data();
     void sale_products_filters();
     void search_text_is_never_sql();
-    void grid_fills_rows_of_four();
+    void grid_fills_rows_of_four(); // and the stock bound of a card
     void customer_entry_text_data();
     void customer_entry_text();
     void gst_title_and_setting_data();
@@ -122,6 +122,14 @@ void TestPosRules::search_text_is_never_sql()
 
 void TestPosRules::grid_fills_rows_of_four()
 {
+    Product p;
+    QVERIFY(!stock_limit_of(p)); // untracked
+    p.track_inventory = true;
+    p.current_stock = 2.5;
+    QCOMPARE(*stock_limit_of(p), 2.5);
+    p.current_stock.reset();
+    QCOMPARE(*stock_limit_of(p), 0.0);
+
     QList<QPair<int, int>> cells;
     for (int i = 0; i < 9; ++i)
         cells << qMakePair(grid_cell(i).row, grid_cell(i).column);

@@ -16,6 +16,13 @@ std::vector<Product> sale_products(Session &session, std::optional<qint64> categ
     return q.order_by(QStringLiteral("id")).all();
 }
 
+std::optional<double> stock_limit_of(const Product &product)
+{
+    if (!product.track_inventory.value_or(false))
+        return std::nullopt;
+    return product.current_stock.value_or(0.0);
+}
+
 GridCell grid_cell(int index, int columns) { return GridCell{index / columns, index % columns}; }
 
 QString customer_entry_text(const Customer &customer)

@@ -20,6 +20,10 @@ QString name_search_pattern(const QString &query);
 // does not filter.
 std::vector<Product> sale_products(Session &session, std::optional<qint64> category_id, const QString &query);
 
+// The cart's bound for a product: its stock on hand when its stock is tracked (an
+// empty stock counting as 0), otherwise none.
+std::optional<double> stock_limit_of(const Product &product);
+
 // Where the product at `index` (from 0) stands in a grid filled row by row.
 struct GridCell
 {

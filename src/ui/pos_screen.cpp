@@ -526,9 +526,7 @@ CartItemWidget *POSScreen::find_cart_line(qint64 product_id) const
 
 void POSScreen::add_to_cart(const Product &product)
 {
-    std::optional<double> limit;
-    if (product.track_inventory.value_or(false))
-        limit = product.current_stock.value_or(0.0);
+    const std::optional<double> limit = stock_limit_of(product);
     CartEntry *entry = cart.find(product.id);
     const int present = entry ? entry->qty : 0;
     if (limit && present + 1 > *limit) {
