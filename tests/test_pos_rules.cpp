@@ -55,7 +55,8 @@ private Q_SLOTS:
     void sale_products_filters_data();
     void sale_products_filters();
     void search_text_is_never_sql();
-    void grid_fills_rows_of_four(); // and the stock bound of a card
+    void grid_fills_rows_of_four();
+    void stock_bound_of_a_product();
     void customer_entry_text_data();
     void customer_entry_text();
     void gst_title_and_setting_data();
@@ -120,15 +121,20 @@ void TestPosRules::search_text_is_never_sql()
     QCOMPARE(s.query<Product>().count(), qint64(2));
 }
 
-void TestPosRules::grid_fills_rows_of_four()
+void TestPosRules::stock_bound_of_a_product()
 {
     Product p;
-    QVERIFY(!stock_limit_of(p)); // untracked
+    p.current_stock = 7.0;
+    QVERIFY(!stock_limit_of(p)); // untracked: no bound, whatever the stock
     p.track_inventory = true;
     p.current_stock = 2.5;
     QCOMPARE(*stock_limit_of(p), 2.5);
     p.current_stock.reset();
     QCOMPARE(*stock_limit_of(p), 0.0);
+}
+
+void TestPosRules::grid_fills_rows_of_four()
+{
 
     QList<QPair<int, int>> cells;
     for (int i = 0; i < 9; ++i)
