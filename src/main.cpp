@@ -3,6 +3,7 @@
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
+#include "ui/splash_screen.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -11,10 +12,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
-#include <QMainWindow>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -61,10 +62,15 @@ int main(int argc, char *argv[])
     if (QFile::exists(icon_path))
         app.setWindowIcon(QIcon(icon_path));
 
-    // 7. First window.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tavolix"));
-    window.showMaximized();
+    // 7. The splash window; it opens the main window when its progress has run out and
+    // keeps it until the end of the run.
+    std::unique_ptr<SplashScreen> splash;
+    try {
+        splash = std::make_unique<SplashScreen>();
+    } catch (const std::exception &e) {
+        fail_start(QString::fromUtf8(e.what()));
+    }
+    splash->show();
 
     // 8. The event loop.
     return app.exec();

@@ -1,8 +1,10 @@
 #include "database/db.h"
 
+#include "database/connection_pool.h"
+#include "database/sqlite_statement.h"
+
 #include <QAtomicInteger>
 #include <QSqlError>
-#include <QSqlRecord>
 
 namespace {
 
@@ -33,7 +35,10 @@ QString quote_identifier(const QString &name)
 void Engine::setup(const QString &uri_or_path)
 {
     static const QString prefix = QStringLiteral("sqlite:///");
-    path_ = uri_or_path.startsWith(prefix) ? uri_or_path.mid(prefix.size()) : uri_or_path;
+    const QString path = uri_or_path.startsWith(prefix) ? uri_or_path.mid(prefix.size()) : uri_or_path;
+    if (path != path_)
+        ConnectionPool::instance().drain(); // kept connections belong to the old file
+    path_ = path;
 }
 
 Engine &engine()
@@ -51,8 +56,13 @@ Session SessionLocal()
 
 // ---- session --------------------------------------------------------------------------
 
-Session::Session(const QString &db_path) : connection_name_(next_connection_name())
+Session::Session(const QString &db_path)
 {
+    if (ConnectionPool::instance().take(db_path, &connection_name_, &statements_)) {
+        open_ = true;
+        return;
+    }
+    connection_name_ = next_connection_name();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
         db.setDatabaseName(db_path);
@@ -63,6 +73,7 @@ Session::Session(const QString &db_path) : connection_name_(next_connection_name
             throw DatabaseError(QStringLiteral("%1: %2").arg(db_path, reason).toStdString());
         }
     }
+    ConnectionPool::instance().opened(connection_name_, db_path);
     open_ = true;
 }
 
@@ -100,8 +111,6 @@ void Session::ensure_open() const
         throw DatabaseError("the session is closed");
 }
 
-void Session::fail(const QSqlQuery &query) { throw DatabaseError(error_text(query.lastError()).toStdString()); }
-
 void Session::fail_connection(const QString &context) const
 {
     const QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
@@ -109,41 +118,30 @@ void Session::fail_connection(const QString &context) const
     throw DatabaseError((reason.isEmpty() ? context : reason).toStdString());
 }
 
-QSqlQuery &Session::prepared(const QString &sql)
+SqliteStatement &Session::prepared(const QString &sql)
 {
     auto it = statements_.find(sql);
     if (it != statements_.end())
         return *it->second;
-    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_name_, false));
-    query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        fail(*query);
-    return *statements_.emplace(sql, std::move(query)).first->second;
+    auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
+    return *statements_.emplace(sql, std::move(statement)).first->second;
 }
 
 std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
 {
     ensure_open();
-    QSqlQuery &q = prepared(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec()) {
-        q.finish();
-        fail(q);
-    }
+    SqliteStatement &q = prepared(sql);
+    q.bind(binds);
     std::vector<QVector<QVariant>> rows;
-    const int columns = q.record().count();
-    while (q.next()) {
+    const int columns = q.column_count();
+    while (q.step()) {
         QVector<QVariant> row(columns);
         for (int c = 0; c < columns; ++c)
-            row[c] = q.value(c);
+            row[c] = q.column(c);
         rows.push_back(std::move(row));
     }
-    const QSqlError error = q.lastError();
     // Reset the statement at once: an unfinished read keeps SQLite's shared lock.
-    q.finish();
-    if (error.isValid())
-        throw DatabaseError(error_text(error).toStdString());
+    q.reset();
     return rows;
 }
 
@@ -160,19 +158,15 @@ void Session::begin_if_needed()
 void Session::run_write(const QString &sql, const QVector<QVariant> &binds, QVariant *last_id, int *changed)
 {
     begin_if_needed();
-    QSqlQuery &q = prepared(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        throw DatabaseError(error_text(error).toStdString());
+    SqliteStatement &q = prepared(sql);
+    q.bind(binds);
+    while (q.step()) {
     }
     if (last_id)
-        *last_id = q.lastInsertId();
+        *last_id = QVariant(static_cast<qlonglong>(q.last_insert_id()));
     if (changed)
-        *changed = q.numRowsAffected();
-    q.finish();
+        *changed = q.changes();
+    q.reset();
 }
 
 int Session::execute(const QString &sql, const QVector<QVariant> &binds)
@@ -187,14 +181,11 @@ int Session::execute(const QString &sql, const QVector<QVariant> &binds)
 void Session::execute_now(const QString &sql, const QVector<QVariant> &binds)
 {
     ensure_open();
-    QSqlQuery q(QSqlDatabase::database(connection_name_, false));
-    if (!q.prepare(sql))
-        fail(q);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        fail(q);
-    q.finish();
+    SqliteStatement q(sqlite_handle(connection_name_), sql);
+    q.bind(binds);
+    while (q.step()) {
+    }
+    q.reset();
 }
 
 void Session::flush()
@@ -232,7 +223,7 @@ void Session::rollback()
     if (in_transaction_) {
         QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
         for (auto &entry : statements_)
-            entry.second->finish();
+            entry.second->reset();
         db.rollback();
         in_transaction_ = false;
     }
@@ -243,12 +234,10 @@ void Session::close()
     if (!open_)
         return;
     rollback();
+    for (auto &entry : statements_)
+        entry.second->reset();
+    ConnectionPool::instance().release(connection_name_, std::move(statements_));
     statements_.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_name_);
     open_ = false;
 }
 

@@ -41,6 +41,8 @@ Engine &engine();
 class Session;
 Session SessionLocal();
 
+class SqliteStatement;
+
 template <class R>
 class Query;
 
@@ -118,11 +120,10 @@ private:
     template <class R>
     struct DeleteOp;
 
-    QSqlQuery &prepared(const QString &sql);
+    SqliteStatement &prepared(const QString &sql);
     void run_write(const QString &sql, const QVector<QVariant> &binds, QVariant *last_id = nullptr, int *changed = nullptr);
     void begin_if_needed();
     void ensure_open() const;
-    [[noreturn]] static void fail(const QSqlQuery &query);
     [[noreturn]] void fail_connection(const QString &context) const;
 
     QString connection_name_;
@@ -130,7 +131,7 @@ private:
     bool in_transaction_ = false;
     std::deque<std::unique_ptr<PendingOp>> pending_;
     std::vector<std::unique_ptr<PendingOp>> flushed_; // keeps add()'s copies alive
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> statements_; // kept with the connection
 };
 
 // A read of one record class: filters combine with AND; values are always bound, and
@@ -167,6 +168,44 @@ private:
 
 QString quote_identifier(const QString &name);
 
+// The statement texts that depend on the record class alone, built once per class.
+template <class R>
+struct StatementTexts
+{
+    // "SELECT <every column> FROM <table>"
+    static const QString &select_all()
+    {
+        static const QString sql = [] {
+            QStringList cols;
+            for (const QString &c : Mapping<R>::columns())
+                cols << quote_identifier(c);
+            return QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), Mapping<R>::table());
+        }();
+        return sql;
+    }
+    // The INSERT of every column, or of all but the key (which the store then assigns).
+    static const QString &insert(bool with_key)
+    {
+        static const QString with = insert_text(true);
+        static const QString without = insert_text(false);
+        return with_key ? with : without;
+    }
+
+private:
+    static QString insert_text(bool with_key)
+    {
+        QStringList names;
+        QStringList marks;
+        const QStringList &columns = Mapping<R>::columns();
+        for (int i = with_key ? 0 : 1; i < columns.size(); ++i) {
+            names << quote_identifier(columns[i]);
+            marks << QStringLiteral("?");
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(Mapping<R>::table(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+};
+
 template <class R>
 struct Session::InsertOp : Session::PendingOp
 {
@@ -174,23 +213,13 @@ struct Session::InsertOp : Session::PendingOp
     void run(Session &session) override
     {
         Mapping<R>::before_insert(record);
-        const QStringList &columns = Mapping<R>::columns();
-        const QVector<QVariant> values = Mapping<R>::values(record);
-        QStringList names;
-        QStringList marks;
-        QVector<QVariant> binds;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (i == 0 && !Mapping<R>::has_key(record))
-                continue; // the store assigns the id
-            names << quote_identifier(columns[i]);
-            marks << QStringLiteral("?");
-            binds << values[i];
-        }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(Mapping<R>::table(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const bool with_key = Mapping<R>::has_key(record);
+        QVector<QVariant> binds = Mapping<R>::values(record);
+        if (!with_key)
+            binds.removeFirst(); // the store assigns the id
         QVariant id;
-        session.run_write(sql, binds, &id);
-        if (!Mapping<R>::has_key(record))
+        session.run_write(StatementTexts<R>::insert(with_key), binds, &id);
+        if (!with_key)
             Mapping<R>::set_key(record, id);
     }
     R record;
@@ -347,10 +376,7 @@ QString Query<R>::where_clause() const
 template <class R>
 std::vector<R> Query<R>::all()
 {
-    QStringList cols;
-    for (const QString &c : Mapping<R>::columns())
-        cols << quote_identifier(c);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), Mapping<R>::table()) + where_clause();
+    QString sql = StatementTexts<R>::select_all() + where_clause();
     if (!order_.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
     if (limit_ >= 0)

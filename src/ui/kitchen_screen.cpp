@@ -1,16 +1,256 @@
 #include "ui/kitchen_screen.h"
 
+#include "database/db.h"
+#include "services/kitchen_card.h"
+#include "services/kitchen_service.h"
+#include "ui/database_error_box.h"
+#include "ui/page_header.h"
 #include "utils/constants.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+QFont main_font(int points, bool bold)
+{
+    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
+}
+
+QLabel *plain_label(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget *order_lines(const KitchenCard &card, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(area);
+    // Over the card's white, whatever background the page around it gives.
+    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    rows->setAlignment(Qt::AlignTop);
+    for (const KitchenCard::Line &line : card.lines) {
+        // Product names are stored text: escaped so that they never read as markup.
+        auto *text = new QLabel(QStringLiteral("<b>%1</b> %2").arg(line.quantity.toHtmlEscaped(), line.product_name.toHtmlEscaped()),
+                                content);
+        text->setTextFormat(Qt::RichText);
+        text->setFont(main_font(12, false));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("border-bottom: 1px solid #F0F0F0; padding-bottom: 5px;"));
+        rows->addWidget(text);
+        if (line.note) {
+            QLabel *note = plain_label(*line.note, content);
+            QFont font(QString::fromLatin1(FONTS.main));
+            font.setPixelSize(11);
+            font.setItalic(true);
+            note->setFont(font);
+            note->setWordWrap(true);
+            note->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(COLORS.btn_danger)));
+            rows->addWidget(note);
+        }
+    }
+    // The lines keep their natural size; they are not widened to the card.
+    area->setWidgetResizable(false);
+    content->adjustSize();
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace
 
 KitchenScreen::KitchenScreen(QWidget *parent) : QWidget(parent)
 {
+    setup_ui();
+    timer_ = new QTimer(this);
+    timer_->setInterval(kRefreshIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &KitchenScreen::on_timer_tick);
+    timer_->start();
+}
+
+void KitchenScreen::setup_ui()
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto *title = new QLabel(QStringLiteral("Kitchen Display System"), this);
-    title->setFont(QFont(QString::fromLatin1(FONTS.main), 20, QFont::Bold));
-    layout->addWidget(title);
-    layout->addStretch();
+
+    QPushButton *refresh = nullptr;
+    layout->addLayout(page_header(this, QStringLiteral("Kitchen Display System"), &refresh));
+    connect(refresh, &QPushButton::clicked, this, &KitchenScreen::load_orders);
+
+    card_area_ = new QScrollArea(this);
+    card_area_->setFrameShape(QFrame::NoFrame);
+    card_area_->setWidgetResizable(true);
+    card_area_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    card_area_->viewport()->setAutoFillBackground(false);
+    cards_ = new QWidget(card_area_);
+    cards_->setAutoFillBackground(false);
+    grid_layout_ = new QGridLayout(cards_);
+    grid_layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    card_area_->setWidget(cards_);
+    layout->addWidget(card_area_);
 }
+
+void KitchenScreen::showEvent(QShowEvent *event)
+{
+    load_orders();
+    QWidget::showEvent(event);
+}
+
+void KitchenScreen::on_timer_tick()
+{
+    // Showing the page reloads it anyway, so a hidden page need not be rebuilt.
+    if (isVisible())
+        load_orders();
+}
+
+void KitchenScreen::load_orders()
+{
+    if (reporting_)
+        return;
+    try {
+        rebuild_cards();
+    } catch (const DatabaseError &error) {
+        report(error);
+    }
+}
+
+void KitchenScreen::update_order_status(qint64 order_id, const QString &current_status)
+{
+    if (reporting_)
+        return;
+    try {
+        KitchenService::advance_order_status(order_id, current_status);
+        rebuild_cards();
+    } catch (const DatabaseError &error) {
+        report(error);
+    }
+}
+
+void KitchenScreen::rebuild_cards()
+{
+    // All cards are read before any is removed: a failed read leaves the display as it was.
+    std::vector<QWidget *> fresh;
+    try {
+        Session session = SessionLocal();
+        for (const Order &order : KitchenService::open_orders(session))
+            fresh.push_back(create_order_card(order, session));
+    } catch (...) {
+        for (QWidget *card : fresh)
+            delete card;
+        throw;
+    }
+
+    // A cook scrolled down the rows stays where they were across the rebuild.
+    const int kept_vertical = card_area_->verticalScrollBar()->value();
+    const int kept_horizontal = card_area_->horizontalScrollBar()->value();
+    remove_cards();
+    for (int i = 0; i < static_cast<int>(fresh.size()); ++i) {
+        grid_layout_->addWidget(fresh[i], i / kCardsPerRow, i % kCardsPerRow);
+        fresh[i]->show();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    card_area_->verticalScrollBar()->setValue(kept_vertical);
+    card_area_->horizontalScrollBar()->setValue(kept_horizontal);
+}
+
+void KitchenScreen::remove_cards()
+{
+    for (int i = grid_layout_->count() - 1; i >= 0; --i) {
+        QLayoutItem *item = grid_layout_->takeAt(i);
+        if (QWidget *card = item->widget()) {
+            // The pressed button may sit on this card and still be inside its click:
+            // destroyed once control is back in the event loop.
+            card->hide();
+            card->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget *KitchenScreen::create_order_card(const Order &order, Session &db)
+{
+    const KitchenCard content = KitchenCard::build(db, order);
+
+    auto *card = new QFrame(cards_);
+    card->setObjectName(QStringLiteral("OrderCard"));
+    card->setFixedSize(300, 350);
+    card->setStyleSheet(QStringLiteral("QFrame#OrderCard { background-color: %1; border-radius: 15px; border: 2px solid %2; }"
+                                       " QLabel { border: none; background: transparent; color: %3; }")
+                            .arg(QString::fromLatin1(COLORS.card_bg), content.border_color(),
+                                 QString::fromLatin1(COLORS.text_dark)));
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(20);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setOffset(0, 8);
+    card->setGraphicsEffect(shadow);
+
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(10);
+
+    auto *header = new QHBoxLayout();
+    QLabel *title = plain_label(content.title, card);
+    title->setFont(main_font(14, true));
+    header->addWidget(title);
+    header->addStretch();
+    QLabel *badge = plain_label(content.order_type, card);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFont(main_font(10, true));
+    const KitchenCard::BadgeColors colors = content.badge_colors();
+    badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 10px; padding: 4px 12px;")
+                             .arg(colors.background, colors.text));
+    header->addWidget(badge, 0, Qt::AlignRight);
+    layout->addLayout(header);
+
+    if (content.table_line) {
+        QLabel *table = plain_label(*content.table_line, card);
+        table->setFont(main_font(11, true));
+        table->setStyleSheet(QStringLiteral("color: #7F8C8D; margin-bottom: 5px;"));
+        layout->addWidget(table);
+    }
+
+    layout->addWidget(order_lines(content, card), 1);
+
+    if (const std::optional<QString> action = content.action_text()) {
+        auto *button = new QPushButton(*action, card);
+        button->setAccessibleName(QStringLiteral("%1 %2").arg(*action, order.invoice_no.value_or(QString())));
+        button->setFixedHeight(45);
+        button->setCursor(Qt::PointingHandCursor);
+        const looks::Tone tone = content.status == vocab::kPreparing ? looks::Tone::Green : looks::Tone::Orange;
+        button->setStyleSheet(looks::gradient_button(tone, looks::Place::Header));
+        const qint64 order_id = content.order_id;
+        const QString built_with = content.status;
+        connect(button, &QPushButton::clicked, this, [this, order_id, built_with]() { update_order_status(order_id, built_with); });
+        layout->addWidget(button);
+    }
+    return card;
+}
+
+void KitchenScreen::report(const DatabaseError &error)
+{
+    reporting_ = true;
+    show_database_error(this, error);
+    reporting_ = false;
+}
+
+#include "moc_kitchen_screen.cpp"

@@ -1,16 +1,123 @@
 #include "ui/orders_screen.h"
 
+#include "database/db.h"
+#include "services/order_history.h"
+#include "ui/database_error_box.h"
+#include "ui/order_details_dialog.h"
+#include "ui/page_header.h"
 #include "utils/constants.h"
+#include "utils/settings_manager.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
-OrdersScreen::OrdersScreen(QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kRowHeight = 50;
+constexpr int kActionColumn = 6;
+
+QTableWidgetItem *read_only_item(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+} // namespace
+
+OrdersScreen::OrdersScreen(QWidget *parent) : QWidget(parent) { setup_ui(); }
+
+void OrdersScreen::setup_ui()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto *title = new QLabel(QStringLiteral("Order History"), this);
-    title->setFont(QFont(QString::fromLatin1(FONTS.main), 20, QFont::Bold));
-    layout->addWidget(title);
-    layout->addStretch();
+
+    QPushButton *refresh = nullptr;
+    layout->addLayout(page_header(this, QStringLiteral("Order History"), &refresh));
+    connect(refresh, &QPushButton::clicked, this, &OrdersScreen::load_orders);
+
+    // The header keeps the symbol of the moment the page was built; the cells take the
+    // symbol current at each load.
+    QString currency = kDefaultCurrencySymbol;
+    try {
+        currency = get_currency_symbol();
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+    const QStringList headers = OrderHistory::headers(currency);
+    table_ = new QTableWidget(0, headers.size(), this);
+    table_->setHorizontalHeaderLabels(headers);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionsClickable(false);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setSortingEnabled(false);
+    table_->setStyleSheet(looks::data_table());
+    layout->addWidget(table_);
 }
+
+void OrdersScreen::showEvent(QShowEvent *event)
+{
+    load_orders();
+    QWidget::showEvent(event);
+}
+
+void OrdersScreen::load_orders()
+{
+    try {
+        const QString currency = get_currency_symbol();
+        std::vector<Order> orders;
+        {
+            Session session = SessionLocal();
+            orders = OrderHistory::newest_orders(session);
+        }
+        table_->setRowCount(0);
+        for (const Order &order : orders) {
+            const OrderHistory::Row texts = OrderHistory::row(order, currency);
+            const int row = table_->rowCount();
+            table_->insertRow(row);
+            table_->setRowHeight(row, kRowHeight);
+            int column = 0;
+            for (const QString &text : {texts.invoice_no, texts.date, texts.order_type, texts.status,
+                                        texts.payment_status, texts.total})
+                table_->setItem(row, column++, read_only_item(text));
+            table_->setCellWidget(row, kActionColumn, view_button_cell(texts.order_id, texts.invoice_no));
+        }
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+}
+
+QWidget *OrdersScreen::view_button_cell(qint64 order_id, const QString &invoice_no)
+{
+    auto *cell = new QWidget(table_);
+    cell->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(5, 0, 5, 0);
+    auto *view = new QPushButton(QStringLiteral("View"), cell);
+    view->setAccessibleName(QStringLiteral("View %1").arg(invoice_no));
+    view->setCursor(Qt::PointingHandCursor);
+    view->setStyleSheet(looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow));
+    connect(view, &QPushButton::clicked, this, [this, order_id]() { view_order(order_id); });
+    row->addWidget(view);
+    return cell;
+}
+
+void OrdersScreen::view_order(qint64 order_id)
+{
+    try {
+        OrderDetailsDialog dialog(this, order_id);
+        dialog.exec();
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+}
+
+#include "moc_orders_screen.cpp"

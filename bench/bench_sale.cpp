@@ -1,0 +1,310 @@
+// Storing one sale (5 lines, 2 payments) through OrderService, against the same rows
+// written with bare sqlite3_* calls in one transaction: the floor. Both on a file with
+// SQLite's default durability, sales interleaved so that both see the same disk.
+
+#include "bench.h"
+
+#include "database/db.h"
+#include "database/seed.h"
+#include "services/order_service.h"
+#include "utils/clock.h"
+#include "utils/settings_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSales = 200;
+constexpr int kWarmUp = 5;
+constexpr int kLines = 5;
+
+struct SampleLine
+{
+    const char *name;
+    double price;
+    bool tracked;
+    int qty;
+};
+
+const SampleLine kSampleLines[kLines] = {{"Masala Dosa", 80.0, true, 2}, {"Filter Coffee", 30.0, false, 3},
+                                         {"Paneer Tikka", 180.0, true, 1}, {"Gulab Jamun", 60.0, false, 2},
+                                         {"Sweet Lassi", 70.0, true, 4}};
+
+double elapsed_us(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A database file with the program's schema and the five products; returns their ids.
+std::vector<qint64> prepare_store(const QString &path)
+{
+    engine().setup(path);
+    create_missing_tables();
+    Session session = SessionLocal();
+    std::vector<Product *> added;
+    for (const SampleLine &line : kSampleLines) {
+        Product p;
+        p.name = QString::fromLatin1(line.name);
+        p.selling_price = line.price;
+        p.track_inventory = line.tracked;
+        p.current_stock = 1000.0;
+        added.push_back(&session.add(p));
+    }
+    session.add(Setting{QStringLiteral("invoice_prefix"), QStringLiteral("INV-")});
+    session.commit();
+    std::vector<qint64> ids;
+    for (const Product *p : added)
+        ids.push_back(p->id);
+    return ids;
+}
+
+QString prefix_of(const char *lane, int sale) { return QStringLiteral("%1%2-").arg(QLatin1String(lane)).arg(sale); }
+
+// ---- the service ------------------------------------------------------------------------
+
+class ServiceLane
+{
+public:
+    explicit ServiceLane(const QString &path) : path_(path), ids_(prepare_store(path))
+    {
+        for (int i = 0; i < kLines; ++i) {
+            Product p;
+            p.id = ids_[i];
+            p.selling_price = kSampleLines[i].price;
+            cart_.insert(p.id, CartEntry{p, kSampleLines[i].qty});
+        }
+    }
+
+    double sale(int n)
+    {
+        engine().setup(path_);
+        {
+            Session s = SessionLocal();
+            settings::upsert(s, QStringLiteral("invoice_prefix"), prefix_of("S", n));
+            s.commit();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto [order, error] = OrderService::create_order(1, vocab::kDineIn, 2, std::nullopt, cart_, 860.0, 43.0,
+                                                               0.0, 903.0, Payments::of(500.0, 403.0, 0.0));
+        const double us = elapsed_us(start);
+        if (!order)
+            throw std::runtime_error("sale failed: " + error.toStdString());
+        return us;
+    }
+
+private:
+    QString path_;
+    std::vector<qint64> ids_;
+    Cart cart_;
+};
+
+// ---- the floor: the same statements through the C API ----------------------------------
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return stmt_; }
+    // Runs to its end; the caller reads a row between step() calls when it wants one.
+    void run()
+    {
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+        }
+        finish(rc);
+    }
+    bool step_row() { return sqlite3_step(stmt_) == SQLITE_ROW; }
+    void finish(int rc = SQLITE_DONE)
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    }
+
+private:
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+void bind_text(sqlite3_stmt *s, int i, const std::string &text) { sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT); }
+
+class FloorLane
+{
+public:
+    explicit FloorLane(const QString &path) : ids_(prepare_store(path))
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open the floor database");
+        begin_ = std::make_unique<Statement>(db_, "BEGIN");
+        commit_ = std::make_unique<Statement>(db_, "COMMIT");
+        set_prefix_ = std::make_unique<Statement>(db_, "UPDATE settings SET value = ? WHERE key = 'invoice_prefix'");
+        read_prefix_ = std::make_unique<Statement>(db_, "SELECT key, value FROM settings WHERE key = ? LIMIT 1");
+        insert_order_ = std::make_unique<Statement>(
+            db_, "INSERT INTO orders (invoice_no, date_time, customer_id, table_id, user_id, order_type, subtotal, "
+                 "discount_amount, tax_amount, grand_total, status, payment_status, notes) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        read_product_ = std::make_unique<Statement>(
+            db_, "SELECT id, name, category_id, sku, barcode, description, selling_price, cost_price, gst_rate, "
+                 "image_path, is_active, track_inventory, current_stock, minimum_stock FROM products WHERE id = ? LIMIT 1");
+        insert_line_ = std::make_unique<Statement>(
+            db_, "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, notes) "
+                 "VALUES (?, ?, ?, ?, ?, ?)");
+        update_stock_ = std::make_unique<Statement>(db_, "UPDATE products SET current_stock = ? WHERE id = ?");
+        insert_payment_ = std::make_unique<Statement>(
+            db_, "INSERT INTO payments (order_id, method, amount, transaction_no, date_time) VALUES (?, ?, ?, ?, ?)");
+    }
+    ~FloorLane()
+    {
+        begin_.reset();
+        commit_.reset();
+        set_prefix_.reset();
+        read_prefix_.reset();
+        insert_order_.reset();
+        read_product_.reset();
+        insert_line_.reset();
+        update_stock_.reset();
+        insert_payment_.reset();
+        sqlite3_close(db_);
+    }
+    FloorLane(const FloorLane &) = delete;
+    FloorLane &operator=(const FloorLane &) = delete;
+
+    double sale(int n)
+    {
+        bind_text(set_prefix_->get(), 1, prefix_of("F", n).toStdString());
+        set_prefix_->run();
+
+        const auto start = std::chrono::steady_clock::now();
+        begin_->run();
+        sqlite3_stmt *s = read_prefix_->get();
+        bind_text(s, 1, "invoice_prefix");
+        std::string prefix = "INV-";
+        if (read_prefix_->step_row())
+            prefix = reinterpret_cast<const char *>(sqlite3_column_text(s, 1));
+        read_prefix_->run();
+
+        const Timestamp now = Clock::now_utc();
+        s = insert_order_->get();
+        bind_text(s, 1, prefix + std::to_string(now.seconds()));
+        bind_text(s, 2, now.to_db_text().toStdString());
+        sqlite3_bind_null(s, 3);
+        sqlite3_bind_int64(s, 4, 2);
+        sqlite3_bind_int64(s, 5, 1);
+        bind_text(s, 6, "Dine In");
+        sqlite3_bind_double(s, 7, 860.0);
+        sqlite3_bind_double(s, 8, 0.0);
+        sqlite3_bind_double(s, 9, 43.0);
+        sqlite3_bind_double(s, 10, 903.0);
+        bind_text(s, 11, "Preparing");
+        bind_text(s, 12, "Paid");
+        bind_text(s, 13, "");
+        insert_order_->run();
+        const sqlite3_int64 order_id = sqlite3_last_insert_rowid(db_);
+
+        for (int i = 0; i < kLines; ++i)
+            add_line(order_id, ids_[i], kSampleLines[i].qty);
+        add_payment(order_id, "Cash", 500.0, now);
+        add_payment(order_id, "UPI", 403.0, now);
+        commit_->run();
+        return elapsed_us(start);
+    }
+
+private:
+    void add_line(sqlite3_int64 order_id, qint64 product_id, int qty)
+    {
+        sqlite3_stmt *s = read_product_->get();
+        sqlite3_bind_int64(s, 1, product_id);
+        if (!read_product_->step_row()) {
+            read_product_->finish();
+            return;
+        }
+        const double price = sqlite3_column_double(s, 6);
+        const bool tracked = sqlite3_column_int(s, 11) != 0;
+        const double stock = sqlite3_column_double(s, 12);
+        read_product_->run();
+
+        s = insert_line_->get();
+        sqlite3_bind_int64(s, 1, order_id);
+        sqlite3_bind_int64(s, 2, product_id);
+        sqlite3_bind_int64(s, 3, qty);
+        sqlite3_bind_double(s, 4, price);
+        sqlite3_bind_double(s, 5, qty * price);
+        sqlite3_bind_null(s, 6);
+        insert_line_->run();
+        if (tracked) {
+            s = update_stock_->get();
+            sqlite3_bind_double(s, 1, stock - qty);
+            sqlite3_bind_int64(s, 2, product_id);
+            update_stock_->run();
+        }
+    }
+
+    void add_payment(sqlite3_int64 order_id, const char *method, double amount, Timestamp at)
+    {
+        sqlite3_stmt *s = insert_payment_->get();
+        sqlite3_bind_int64(s, 1, order_id);
+        bind_text(s, 2, method);
+        sqlite3_bind_double(s, 3, amount);
+        sqlite3_bind_null(s, 4);
+        bind_text(s, 5, at.to_db_text().toStdString());
+        insert_payment_->run();
+    }
+
+    std::vector<qint64> ids_;
+    sqlite3 *db_ = nullptr;
+    std::unique_ptr<Statement> begin_, commit_, set_prefix_, read_prefix_, insert_order_, read_product_, insert_line_,
+        update_stock_, insert_payment_;
+};
+
+double run()
+{
+    QTemporaryDir dir;
+    const QString previous_engine = engine().path();
+    double ratio = 0.0;
+    {
+        ServiceLane service(QDir(dir.path()).filePath(QStringLiteral("service.db")));
+        FloorLane floor(QDir(dir.path()).filePath(QStringLiteral("floor.db")));
+        std::vector<double> service_us;
+        std::vector<double> floor_us;
+        for (int n = 0; n < kWarmUp + kSales; ++n) {
+            const double s = service.sale(n);
+            const double f = floor.sale(n);
+            if (n >= kWarmUp) {
+                service_us.push_back(s);
+                floor_us.push_back(f);
+            }
+        }
+        const double service_median = median(service_us);
+        const double floor_median = median(floor_us);
+        ratio = service_median / floor_median;
+        std::printf("sale_runs: %d\n", kSales);
+        std::printf("sale_median_us: %.1f\n", service_median);
+        std::printf("sale_sqlite_floor_median_us: %.1f\n", floor_median);
+        std::printf("sale_ratio: %.3f\n", ratio);
+    }
+    engine().setup(previous_engine);
+    return ratio;
+}
+
+static Benchmark reg(1, "sale_vs_sqlite", run);
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement of a session's connection, run through SQLite directly: the
+// Qt driver rebuilds a record description on every run, which costs more than a
+// one-row read. Values are bound and read back as the Qt SQLite driver does (see
+// bind()). Failures throw DatabaseError with SQLite's own message.
+class SqliteStatement
+{
+public:
+    SqliteStatement(sqlite3 *db, const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    // Null variants, and null texts, byte arrays and dates, are bound as NULL; integers
+    // and booleans as integers, doubles as reals, byte arrays as blobs, date-times as ISO
+    // text with milliseconds, anything else as its text.
+    void bind(const QVector<QVariant> &values);
+    // True while a row is available; throws on failure (the statement is reset first).
+    bool step();
+    int column_count() const;
+    // Integer: qlonglong; real: double; text: QString; blob: QByteArray; NULL: a null
+    // QString variant.
+    QVariant column(int index) const;
+    // Ends the current run so that the statement holds no lock.
+    void reset();
+
+    qint64 last_insert_id() const;
+    int changes() const;
+
+private:
+    [[noreturn]] void fail(int code);
+
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// The SQLite connection behind a Qt connection name; throws when it has none.
+sqlite3 *sqlite_handle(const QString &connection_name);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "database/models.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Session;
+
+// The order history's reads and texts: the newest stored orders and how each of them
+// reads in the list.
+class OrderHistory
+{
+public:
+    OrderHistory() = delete;
+
+    static constexpr int kListLimit = 100;
+
+    struct Row
+    {
+        qint64 order_id = 0;
+        QString invoice_no;
+        QString date;
+        QString order_type;
+        QString status;
+        QString payment_status;
+        QString total;
+    };
+
+    // At most `limit` orders, the newest (by `date_time`) first, in one query.
+    static std::vector<Order> newest_orders(Session &session, int limit = kListLimit);
+
+    // "Invoice No", "Date", "Type", "Status", "Payment", "Total ({currency})", "Action".
+    static QStringList headers(const QString &currency);
+    static Row row(const Order &order, const QString &currency);
+
+    // The stored UTC time as stored, "05 Sep 2026, 02:05 PM"; empty when there is none.
+    static QString date_text(const Order &order);
+    // "{currency}{amount}" with two decimals, no grouping.
+    static QString amount_text(const QString &currency, double amount);
+};

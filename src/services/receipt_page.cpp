@@ -1,0 +1,261 @@
+#include "services/receipt_page.h"
+
+#include "services/printer_service.h"
+#include "utils/truetype_font.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+double points(double mm) { return mm * kPointsPerMm; }
+
+const char *const kFallbackPaths[] = {TAVOLIX_RECEIPT_FONT, TAVOLIX_RECEIPT_FONT_BOLD};
+const char *const kBaseFonts[] = {"Helvetica", "Helvetica-Bold"};
+
+// Windows-1252 for the characters Helvetica draws through WinAnsiEncoding; control
+// characters become spaces, anything else has no byte.
+std::optional<char> cp1252_byte(char32_t ch)
+{
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0))
+        return ' ';
+    if (ch < 0x7F || (ch >= 0xA0 && ch <= 0xFF))
+        return char(ch);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] != 0 && kHigh[i] == ch)
+            return char(0x80 + i);
+    return std::nullopt;
+}
+
+void append_utf8(std::string &out, char32_t ch)
+{
+    const QByteArray utf8 = QString::fromUcs4(&ch, 1).toUtf8();
+    out.append(utf8.constData(), size_t(utf8.size()));
+}
+
+// A piece of a text in one font: WinAnsi bytes for Helvetica, UTF-8 for the fallback.
+struct Run
+{
+    bool fallback = false;
+    std::string bytes;
+};
+
+// Everything one face needs: the fallback font file when some character asks for it,
+// and the characters the page draws from it.
+struct FaceNeeds
+{
+    std::shared_ptr<const TrueTypeFont> fallback;
+    std::vector<char32_t> chars;
+};
+
+std::vector<Run> split_runs(const QString &text, int face, FaceNeeds &needs)
+{
+    std::vector<Run> runs;
+    auto piece = [&](bool fallback) -> std::string & {
+        if (runs.empty() || runs.back().fallback != fallback)
+            runs.push_back({fallback, {}});
+        return runs.back().bytes;
+    };
+    for (char32_t ch : text.toUcs4()) {
+        if (const std::optional<char> byte = cp1252_byte(ch)) {
+            piece(false).push_back(*byte);
+            continue;
+        }
+        if (!needs.fallback) {
+            try {
+                needs.fallback = TrueTypeFont::load_cached(QString::fromUtf8(kFallbackPaths[face]));
+            } catch (const TrueTypeFontError &e) {
+                throw ReceiptError(std::string("Cannot read the receipt font ") + kFallbackPaths[face] + ": " + e.what());
+            }
+        }
+        // The fallback is reached through 16-bit character codes; beyond them, or for a
+        // character the fallback lacks as well, a question mark keeps the gap visible.
+        if (ch > 0xFFFF || !needs.fallback->has_glyph(ch)) {
+            piece(false).push_back('?');
+            continue;
+        }
+        append_utf8(piece(true), ch);
+        needs.chars.push_back(ch);
+    }
+    return runs;
+}
+
+using PdfDoc = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, decltype(&HPDF_Free)>;
+
+void check(HPDF_Doc pdf, const char *step)
+{
+    const HPDF_STATUS error = HPDF_GetError(pdf);
+    if (error != HPDF_OK)
+        throw ReceiptError(QStringLiteral("PDF library error 0x%1 (detail %2) while %3")
+                               .arg(uint(error), 4, 16, QLatin1Char('0'))
+                               .arg(uint(HPDF_GetErrorDetail(pdf)))
+                               .arg(QLatin1String(step))
+                               .toStdString());
+}
+
+// The small font file for one face and set of characters. A till prints the same few
+// symbols receipt after receipt, so each file is written once and kept for the run (a
+// few of them at most); the caller's reference keeps it alive while libharu reads it.
+std::shared_ptr<QTemporaryFile> subset_font_file(int face, const FaceNeeds &needs)
+{
+    std::vector<char32_t> chars = needs.chars;
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    const QString key = QString::number(face) + QLatin1Char(':') + QString::fromUcs4(chars.data(), qsizetype(chars.size()));
+
+    static std::mutex mutex;
+    static std::map<QString, std::shared_ptr<QTemporaryFile>> files;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<QTemporaryFile> &slot = files[key];
+    if (slot && QFileInfo::exists(slot->fileName()))
+        return slot;
+    files.erase(key);
+    if (files.size() >= 16)
+        files.clear();
+    auto file = std::make_shared<QTemporaryFile>();
+    const QByteArray bytes = needs.fallback->subset(chars);
+    if (!file->open() || file->write(bytes) != bytes.size() || !file->flush())
+        return nullptr;
+    file->close();
+    files[key] = file;
+    return file;
+}
+
+// Loads the fallback font for one face into the document: a small font file holding
+// just the needed glyphs when it can be written, else the whole font file.
+HPDF_Font load_fallback(HPDF_Doc pdf, int face, const FaceNeeds &needs, std::shared_ptr<QTemporaryFile> &subset_file)
+{
+    QString path = QString::fromUtf8(kFallbackPaths[face]);
+    try {
+        subset_file = subset_font_file(face, needs);
+        if (subset_file)
+            path = subset_file->fileName();
+    } catch (const TrueTypeFontError &) {
+        // A font we cannot cut down is still embedded whole.
+    }
+    const char *name = HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(path).constData(), HPDF_TRUE);
+    check(pdf, "loading the fallback font");
+    HPDF_Font font = HPDF_GetFont(pdf, name, "UTF-8");
+    check(pdf, "loading the fallback font");
+    return font;
+}
+
+QByteArray saved_bytes(HPDF_Doc pdf)
+{
+    HPDF_SaveToStream(pdf);
+    check(pdf, "writing the document");
+    QByteArray bytes(qsizetype(HPDF_GetStreamSize(pdf)), Qt::Uninitialized);
+    HPDF_ResetStream(pdf);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        HPDF_UINT32 size = HPDF_UINT32(bytes.size() - filled);
+        HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE *>(bytes.data() + filled), &size);
+        if (size == 0)
+            break;
+        filled += size;
+    }
+    if (filled != bytes.size())
+        throw ReceiptError("PDF library returned a short document");
+    return bytes;
+}
+
+} // namespace
+
+ReceiptPage::ReceiptPage(double width_mm, double height_mm) : width_(width_mm), height_(height_mm) {}
+
+void ReceiptPage::text(double top_mm, double x_mm, Align align, Face face, double size, const QString &text)
+{
+    texts_.push_back({top_mm, x_mm, align, face, size, text});
+}
+
+void ReceiptPage::rule(double top_mm, double from_x_mm, double to_x_mm) { rules_.push_back({top_mm, from_x_mm, to_x_mm}); }
+
+QByteArray ReceiptPage::render() const
+{
+    const double width = points(width_), height = points(height_);
+    if (!(width >= HPDF_MIN_PAGE_SIZE && width <= HPDF_MAX_PAGE_SIZE && height >= HPDF_MIN_PAGE_SIZE
+          && height <= HPDF_MAX_PAGE_SIZE))
+        throw ReceiptError(QStringLiteral("A receipt of %1 mm by %2 mm does not fit on one PDF page")
+                               .arg(width_)
+                               .arg(height_)
+                               .toStdString());
+
+    std::array<FaceNeeds, 2> needs;
+    std::vector<std::vector<Run>> runs;
+    runs.reserve(texts_.size());
+    for (const Text &t : texts_)
+        runs.push_back(split_runs(t.text, int(t.face), needs[int(t.face)]));
+
+    PdfDoc doc(HPDF_New(nullptr, nullptr), &HPDF_Free);
+    if (!doc)
+        throw ReceiptError("PDF library could not start a document");
+    HPDF_Doc pdf = doc.get();
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    HPDF_Page page = HPDF_AddPage(pdf);
+    HPDF_Page_SetWidth(page, HPDF_REAL(width));
+    HPDF_Page_SetHeight(page, HPDF_REAL(height));
+    check(pdf, "setting up the page");
+
+    // The subset font files must outlive the document: libharu reads them when saving.
+    std::array<std::shared_ptr<QTemporaryFile>, 2> subset_files;
+    std::array<HPDF_Font, 2> base{}, fallback{};
+    for (int face = 0; face < 2; ++face) {
+        base[face] = HPDF_GetFont(pdf, kBaseFonts[face], "WinAnsiEncoding");
+        if (needs[face].chars.empty())
+            continue;
+        if (!fallback[0] && !fallback[1])
+            HPDF_UseUTFEncodings(pdf);
+        fallback[face] = load_fallback(pdf, face, needs[face], subset_files[face]);
+    }
+    check(pdf, "loading the fonts");
+
+    for (size_t i = 0; i < texts_.size(); ++i) {
+        const Text &t = texts_[i];
+        const int face = int(t.face);
+        auto select = [&](const Run &run) {
+            HPDF_Page_SetFontAndSize(page, run.fallback ? fallback[face] : base[face], HPDF_REAL(t.size));
+        };
+        double text_width = 0.0;
+        for (const Run &run : runs[i]) {
+            select(run);
+            text_width += HPDF_Page_TextWidth(page, run.bytes.c_str());
+        }
+        double x = points(t.x);
+        if (t.align == Align::Centre)
+            x -= text_width / 2.0;
+        else if (t.align == Align::Right)
+            x -= text_width;
+        HPDF_Page_BeginText(page);
+        HPDF_Page_MoveTextPos(page, HPDF_REAL(x), HPDF_REAL(height - points(t.top)));
+        for (const Run &run : runs[i]) {
+            select(run);
+            HPDF_Page_ShowText(page, run.bytes.c_str());
+        }
+        HPDF_Page_EndText(page);
+    }
+    for (const Rule &r : rules_) {
+        const auto y = HPDF_REAL(height - points(r.top));
+        HPDF_Page_MoveTo(page, HPDF_REAL(points(r.from)), y);
+        HPDF_Page_LineTo(page, HPDF_REAL(points(r.to)), y);
+        HPDF_Page_Stroke(page);
+    }
+    check(pdf, "drawing the receipt");
+    return saved_bytes(pdf);
+}

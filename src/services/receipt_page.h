@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// One page of the receipt as a list of texts and rules, placed in millimetres from the
+// left and top edges (a text by its baseline), written out as a PDF with libharu.
+//
+// Texts use Helvetica and Helvetica-Bold; characters those fonts lack are drawn from
+// the DejaVu fallback fonts, embedded with only the glyphs the page needs. A text that
+// mixes both is measured as a whole, so centred and right-aligned texts stay in place.
+class ReceiptPage
+{
+public:
+    enum class Face { Regular, Bold };
+    enum class Align { Left, Centre, Right };
+
+    ReceiptPage(double width_mm, double height_mm);
+
+    void text(double top_mm, double x_mm, Align align, Face face, double size, const QString &text);
+    void rule(double top_mm, double from_x_mm, double to_x_mm);
+
+    // The complete PDF file. Throws ReceiptError when the document cannot be made.
+    QByteArray render() const;
+
+private:
+    struct Text
+    {
+        double top, x;
+        Align align;
+        Face face;
+        double size;
+        QString text;
+    };
+    struct Rule
+    {
+        double top, from, to;
+    };
+
+    double width_, height_;
+    std::vector<Text> texts_;
+    std::vector<Rule> rules_;
+};

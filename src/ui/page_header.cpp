@@ -1,0 +1,23 @@
+#include "ui/page_header.h"
+
+#include "utils/constants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+QHBoxLayout *page_header(QWidget *page, const QString &title, QPushButton **refresh)
+{
+    auto *header = new QHBoxLayout();
+    auto *label = new QLabel(title, page);
+    label->setFont(QFont(QString::fromLatin1(FONTS.main), 20, QFont::Bold));
+    header->addWidget(label);
+    header->addStretch();
+    auto *button = new QPushButton(QStringLiteral("Refresh"), page);
+    button->setFixedSize(120, 45);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(looks::gradient_button(looks::Tone::Orange, looks::Place::Header));
+    header->addWidget(button);
+    *refresh = button;
+    return header;
+}

@@ -1,0 +1,116 @@
+#include "ui/widgets/cart_item.h"
+
+#include "services/stock_limit.h"
+#include "ui/message_boxes.h"
+#include "utils/constants.h"
+#include "utils/format.h"
+#include "utils/settings_manager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QPushButton *step_button(const QString &text, const QString &accessible_name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFixedSize(25, 25);
+    button->setAccessibleName(accessible_name);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: #F0F0F0; border: 1px solid #DDDDDD; "
+                                         "border-radius: 3px; font-weight: bold; }"
+                                         " QPushButton:hover { background-color: #E0E0E0; }"));
+    return button;
+}
+
+QLabel *line_label(const QString &text, int width, Qt::Alignment alignment, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFixedWidth(width);
+    label->setAlignment(alignment);
+    return label;
+}
+
+} // namespace
+
+CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double price_, int qty_,
+                               std::optional<double> max_qty_, QWidget *parent)
+    : QWidget(parent), item_id(item_id_), price(price_), qty(qty_), max_qty(max_qty_)
+{
+    setObjectName(QStringLiteral("CartItem"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(50);
+    setAccessibleName(name);
+    // Bound to the line and its own labels only, so that the stock alert (a child window
+    // of the line) keeps its own look.
+    setStyleSheet(QStringLiteral("#CartItem { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }"
+                                 " #CartItem > QLabel { background: transparent; border: none; color: %1; }")
+                      .arg(QString::fromLatin1(COLORS.text_dark)));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 5);
+
+    auto *name_lbl = line_label(name, 120, Qt::AlignLeft | Qt::AlignVCenter, this);
+    name_lbl->setObjectName(QStringLiteral("name"));
+    name_lbl->setWordWrap(true);
+    name_lbl->setFont(QFont(QString::fromLatin1(FONTS.main), 10));
+    layout->addWidget(name_lbl);
+
+    auto *qty_layout = new QHBoxLayout();
+    qty_layout->setSpacing(5);
+    minus_btn_ = step_button(QStringLiteral("-"), QStringLiteral("Decrease %1").arg(name), this);
+    qty_lbl_ = line_label(QString(), 20, Qt::AlignCenter, this);
+    qty_lbl_->setAccessibleName(QStringLiteral("Quantity of %1").arg(name));
+    plus_btn_ = step_button(QStringLiteral("+"), QStringLiteral("Increase %1").arg(name), this);
+    qty_layout->addWidget(minus_btn_);
+    qty_layout->addWidget(qty_lbl_);
+    qty_layout->addWidget(plus_btn_);
+    layout->addLayout(qty_layout);
+
+    total_lbl_ = line_label(QString(), 50, Qt::AlignRight | Qt::AlignVCenter, this);
+    total_lbl_->setAccessibleName(QStringLiteral("Line total of %1").arg(name));
+    layout->addWidget(total_lbl_);
+
+    // The mark is drawn from Symbola, a monochrome symbol font, so that it takes the red
+    // text colour; a colour emoji font would paint its own picture and ignore it.
+    remove_btn_ = new QPushButton(QStringLiteral("\U0001F5D1"), this);
+    remove_btn_->setFixedSize(25, 25);
+    remove_btn_->setAccessibleName(QStringLiteral("Remove %1").arg(name));
+    remove_btn_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                              "font-family: \"Symbola\", \"%2\"; font-size: 16px; }"
+                                              " QPushButton:hover { background-color: #FFE5E5; border-radius: 3px; }")
+                                   .arg(QString::fromLatin1(COLORS.btn_danger), QString::fromLatin1(FONTS.main)));
+    layout->addWidget(remove_btn_);
+
+    connect(minus_btn_, &QPushButton::clicked, this, &CartItemWidget::decrease_qty);
+    connect(plus_btn_, &QPushButton::clicked, this, &CartItemWidget::increase_qty);
+    connect(remove_btn_, &QPushButton::clicked, this, [this]() { Q_EMIT item_removed(item_id); });
+
+    update_display();
+}
+
+void CartItemWidget::increase_qty()
+{
+    if (exceeds_stock_limit(qty + 1.0, max_qty)) {
+        show_stock_limit_message(this, *max_qty);
+        return;
+    }
+    ++qty;
+    update_display();
+    Q_EMIT qty_changed(item_id, qty);
+}
+
+void CartItemWidget::decrease_qty()
+{
+    if (qty <= 1)
+        return;
+    --qty;
+    update_display();
+    Q_EMIT qty_changed(item_id, qty);
+}
+
+void CartItemWidget::update_display()
+{
+    qty_lbl_->setText(QString::number(qty));
+    total_lbl_->setText(get_currency_symbol() + fmt::whole_units(price * qty));
+}

@@ -1,0 +1,124 @@
+#include "ui/widgets/product_card.h"
+
+#include "utils/constants.h"
+#include "utils/format.h"
+#include "utils/settings_manager.h"
+
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPictureWidth = 140;
+constexpr int kPictureHeight = 120;
+
+QFont card_font(int points, bool bold)
+{
+    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
+}
+
+// A label of the card: no border, transparent, so the card's own look shows through.
+QLabel *plain_label(const QString &text, int points, const QString &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(card_font(points, true));
+    label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(colour));
+    return label;
+}
+
+// The product's picture scaled to fit the picture area, or a null pixmap when there is
+// none to show (no path, a missing file, or a file that is not an image).
+QPixmap product_picture(const Product &product)
+{
+    const QString path = product.image_path.value_or(QString());
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QPixmap();
+    const QPixmap picture(path);
+    if (picture.isNull())
+        return picture;
+    return picture.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidget(parent), product(product_record)
+{
+    const QString name = product.name.value_or(QString());
+    const QString text_dark = QString::fromLatin1(COLORS.text_dark);
+
+    setObjectName(QStringLiteral("Card"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(160, 220);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name);
+    setStyleSheet(QStringLiteral("#Card { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }"
+                                 " #Card:hover { border: 2px solid %2; background-color: #FFF8F3; }")
+                      .arg(QString::fromLatin1(COLORS.card_bg), QString::fromLatin1(COLORS.btn_primary)));
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(15);
+    shadow->setColor(QColor(0, 0, 0, 30));
+    shadow->setOffset(0, 5);
+    setGraphicsEffect(shadow);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(5);
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedHeight(kPictureHeight);
+    picture->setAlignment(Qt::AlignCenter);
+    const QPixmap pixmap = product_picture(product);
+    if (pixmap.isNull()) {
+        picture->setText(QStringLiteral("No Image"));
+        picture->setStyleSheet(QStringLiteral("background-color: #F0F0F0; border-radius: 5px; color: #AAAAAA;"));
+    } else {
+        picture->setPixmap(pixmap);
+        picture->setStyleSheet(QStringLiteral("background-color: #F0F0F0; border-radius: 5px;"));
+    }
+    layout->addWidget(picture);
+
+    auto *name_label = plain_label(name, 10, text_dark, this);
+    name_label->setObjectName(QStringLiteral("name"));
+    name_label->setWordWrap(true);
+    name_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    name_label->setFixedHeight(35);
+    layout->addWidget(name_label);
+
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(0, 0, 0, 0);
+    const QString price_text = get_currency_symbol() + fmt::money(product.selling_price.value_or(0.0));
+    auto *price = plain_label(price_text, 11, text_dark, this);
+    price->setObjectName(QStringLiteral("price"));
+    bottom->addWidget(price);
+
+    if (product.track_inventory.value_or(false)) {
+        const double stock = product.current_stock.value_or(0.0);
+        const double minimum = product.minimum_stock.value_or(0.0);
+        const QString colour = stock <= minimum ? QString::fromLatin1(COLORS.btn_danger) : QStringLiteral("#7F8C8D");
+        auto *badge = plain_label(QStringLiteral("Stock: %1").arg(fmt::general(stock)), 9, colour, this);
+        badge->setObjectName(QStringLiteral("stock"));
+        badge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        bottom->addWidget(badge);
+    }
+    layout->addLayout(bottom);
+
+    setAccessibleDescription(price_text);
+}
+
+void ProductCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        Q_EMIT clicked(product);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,439 @@
+// The kitchen display, driven as the kitchen does: cards appear, one press per step.
+#include "database/db.h"
+#include "support/order_fixtures.h"
+#include "support/test_env.h"
+#include "ui/kitchen_screen.h"
+#include "ui/orders_screen.h"
+#include "utils/constants.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The cards in grid order, as (row, column, card).
+struct PlacedCard
+{
+    int row = 0;
+    int column = 0;
+    QFrame *card = nullptr;
+};
+
+std::vector<PlacedCard> placed_cards(KitchenScreen &screen)
+{
+    std::vector<PlacedCard> out;
+    QGridLayout *grid = screen.grid_layout();
+    for (int i = 0; i < grid->count(); ++i) {
+        PlacedCard placed;
+        int row_span = 0;
+        int column_span = 0;
+        grid->getItemPosition(i, &placed.row, &placed.column, &row_span, &column_span);
+        placed.card = qobject_cast<QFrame *>(grid->itemAt(i)->widget());
+        out.push_back(placed);
+    }
+    std::sort(out.begin(), out.end(), [](const PlacedCard &a, const PlacedCard &b) {
+        return std::make_pair(a.row, a.column) < std::make_pair(b.row, b.column);
+    });
+    return out;
+}
+
+QFrame *only_card(KitchenScreen &screen)
+{
+    const std::vector<PlacedCard> cards = placed_cards(screen);
+    return cards.size() == 1 ? cards.front().card : nullptr;
+}
+
+QPushButton *action_button(QFrame *card) { return card ? card->findChild<QPushButton *>() : nullptr; }
+
+QLabel *label_with_text(QWidget *card, const QString &text)
+{
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+QStringList label_texts(QWidget *card)
+{
+    QStringList out;
+    for (QLabel *label : card->findChildren<QLabel *>())
+        out << label->text();
+    return out;
+}
+
+QPushButton *button_named(QWidget *widget, const QString &text)
+{
+    for (QPushButton *button : widget->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+OrderSpec sale(const QString &invoice, int minute, const QString &type = vocab::kTakeAway)
+{
+    OrderSpec spec{invoice, minutes_after_base(minute), type};
+    spec.lines = {{QStringLiteral("Veg Burger"), 2, 240.0}};
+    return spec;
+}
+
+} // namespace
+
+class TestKitchenScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDataDir> data_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
+    }
+    void init()
+    {
+        data_ = std::make_unique<TestDataDir>();
+        data_->seed();
+    }
+    void cleanup() { data_.reset(); }
+
+    void take_away_sale_moves_to_ready_in_two_presses()
+    {
+        const Order order = store_order(sale(QStringLiteral("INV-1"), 0));
+        KitchenScreen screen;
+        screen.show();
+
+        QFrame *card = only_card(screen);
+        QVERIFY(card);
+        QCOMPARE(card->objectName(), QStringLiteral("OrderCard"));
+        QCOMPARE(card->size(), QSize(300, 350));
+        QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid #E0E0E0")));
+        QVERIFY(label_with_text(card, QStringLiteral("#INV-1")));
+        QLabel *badge = label_with_text(card, vocab::kTakeAway);
+        QVERIFY(badge);
+        QVERIFY(badge->styleSheet().contains(QStringLiteral("background-color: #FEF9E7; color: #F1C40F")));
+        QPushButton *start = action_button(card);
+        QCOMPARE(start->text(), QStringLiteral("Start Preparing"));
+        QCOMPARE(start->accessibleName(), QStringLiteral("Start Preparing INV-1"));
+        QVERIFY(start->styleSheet().contains(QString::fromLatin1(COLORS.btn_primary)));
+
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(stored_order(order.id)->status.value_or(QString()), vocab::kPreparing);
+        card = only_card(screen);
+        QVERIFY(card);
+        QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid #FF8C00")));
+        QPushButton *ready = action_button(card);
+        QCOMPARE(ready->text(), QStringLiteral("Mark Ready"));
+        QCOMPARE(ready->accessibleName(), QStringLiteral("Mark Ready INV-1"));
+        QVERIFY(ready->styleSheet().contains(QString::fromLatin1(COLORS.btn_cash)));
+
+        const QPointer<QFrame> pressed = card;
+        QTest::mouseClick(ready, Qt::LeftButton);
+        QCOMPARE(stored_order(order.id)->status.value_or(QString()), vocab::kReady);
+        QCOMPARE(screen.grid_layout()->count(), 0);
+        QVERIFY(pressed && pressed->isHidden());
+        QTRY_VERIFY(!pressed); // destroyed once the press is over
+
+        OrdersScreen history;
+        history.show();
+        QCOMPARE(history.table()->item(0, 0)->text(), QStringLiteral("INV-1"));
+        QCOMPARE(history.table()->item(0, 3)->text(), vocab::kReady);
+    }
+
+    void card_by_order_type_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("table"); // empty: none
+        QTest::addColumn<QString>("border");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("table_line"); // empty: none shown
+        QTest::newRow("dine in at table 4") << vocab::kDineIn << "4" << "#FF8C00"
+                                            << "background-color: #E8F8F5; color: #1ABC9C" << "Mark Ready" << "Table: 4";
+        QTest::newRow("delivery") << vocab::kDelivery << "" << "#E0E0E0"
+                                  << "background-color: #F5EEF8; color: #9B59B6" << "Start Preparing" << "";
+        QTest::newRow("dine in at a vanished table") << vocab::kDineIn << "gone" << "#FF8C00"
+                                                     << "background-color: #E8F8F5; color: #1ABC9C" << "Mark Ready" << "";
+    }
+    void card_by_order_type()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, table);
+        QFETCH(QString, border);
+        QFETCH(QString, badge);
+        QFETCH(QString, button);
+        QFETCH(QString, table_line);
+        OrderSpec spec = sale(QStringLiteral("INV-2"), 0, type);
+        if (table == QLatin1String("gone"))
+            spec.table_id = 4242;
+        else if (!table.isEmpty())
+            spec.table_id = table_id_of(table);
+        store_order(spec);
+        KitchenScreen screen;
+        screen.show();
+
+        QFrame *card = only_card(screen);
+        QVERIFY(card);
+        QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid ") + border));
+        QVERIFY(label_with_text(card, type)->styleSheet().contains(badge));
+        QCOMPARE(action_button(card)->text(), button);
+        QStringList expected{QStringLiteral("#INV-2"), type};
+        if (!table_line.isEmpty())
+            expected << table_line;
+        expected << QStringLiteral("<b>2 x</b> Veg Burger");
+        QCOMPARE(label_texts(card), expected);
+        if (!table_line.isEmpty())
+            QVERIFY(label_with_text(card, table_line)->styleSheet().contains(QStringLiteral("#7F8C8D")));
+    }
+
+    void five_open_orders_fill_a_row_and_start_another()
+    {
+        // Stored out of time order; a ready order does not take a place.
+        for (int minute : {30, 10, 50, 20, 40})
+            store_order(sale(QStringLiteral("INV-%1").arg(minute), minute));
+        OrderSpec ready = sale(QStringLiteral("INV-READY"), 5);
+        ready.status = vocab::kReady;
+        store_order(ready);
+        KitchenScreen screen;
+        screen.show();
+
+        const std::vector<PlacedCard> cards = placed_cards(screen);
+        QCOMPARE(cards.size(), size_t(5));
+        const QStringList expected{"INV-10", "INV-20", "INV-30", "INV-40", "INV-50"};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(cards[i].row, i / 4);
+            QCOMPARE(cards[i].column, i % 4);
+            QVERIFY2(label_with_text(cards[i].card, QLatin1Char('#') + expected[i]), qPrintable(expected[i]));
+        }
+    }
+
+    void empty_display_shows_nothing()
+    {
+        KitchenScreen screen;
+        screen.show();
+        QCOMPARE(screen.grid_layout()->count(), 0);
+        QVERIFY(screen.card_area()->widget()->findChildren<QLabel *>().isEmpty());
+    }
+
+    void line_note_shows_under_its_line()
+    {
+        OrderSpec spec = sale(QStringLiteral("INV-3"), 0);
+        spec.lines = {{QStringLiteral("Margherita Pizza"), 1, 180.0, QStringLiteral("extra <b>cheese</b>")},
+                      {QStringLiteral("Coke"), 2, 100.0, QString()},
+                      {QStringLiteral("Garlic Bread"), 1, 90.0}};
+        store_order(spec);
+        KitchenScreen screen;
+        screen.show();
+
+        QFrame *card = only_card(screen);
+        QVERIFY(card);
+        QCOMPARE(label_texts(card), (QStringList{"#INV-3", "Take Away", "<b>1 x</b> Margherita Pizza",
+                                                 "Note: extra <b>cheese</b>", "<b>2 x</b> Coke", "<b>1 x</b> Garlic Bread"}));
+        QLabel *note = label_with_text(card, QStringLiteral("Note: extra <b>cheese</b>"));
+        QVERIFY(note->font().italic());
+        QCOMPARE(note->font().pixelSize(), 11);
+        QCOMPARE(note->textFormat(), Qt::PlainText); // shown as written, not as markup
+        QVERIFY(note->styleSheet().contains(QString::fromLatin1(COLORS.btn_danger)));
+        QLabel *line = label_with_text(card, QStringLiteral("<b>1 x</b> Margherita Pizza"));
+        QCOMPARE(line->font().pointSize(), 12);
+        QVERIFY(line->wordWrap());
+    }
+
+    // Another terminal deleted the order after the card was built: nothing is written.
+    void card_whose_order_vanished_changes_nothing()
+    {
+        const Order gone = store_order(sale(QStringLiteral("INV-GONE"), 0));
+        const Order kept = store_order(sale(QStringLiteral("INV-KEPT"), 1));
+        KitchenScreen screen;
+        screen.show();
+        QPushButton *start = action_button(placed_cards(screen).front().card);
+        QCOMPARE(start->accessibleName(), QStringLiteral("Start Preparing INV-GONE"));
+        {
+            Session session = SessionLocal();
+            session.remove(gone);
+            session.commit();
+        }
+        QTest::mouseClick(start, Qt::LeftButton);
+
+        QVERIFY(!stored_order(gone.id));
+        QCOMPARE(stored_order(kept.id)->status.value_or(QString()), vocab::kNew);
+        {
+            Session session = SessionLocal();
+            QCOMPARE(session.query<Order>().count(), 1);
+        }
+        QFrame *card = only_card(screen);
+        QVERIFY(card && label_with_text(card, QStringLiteral("#INV-KEPT")));
+    }
+
+    // The step is the one the card offered, even when the order moved on elsewhere.
+    void press_acts_on_the_status_the_card_was_built_with()
+    {
+        const Order order = store_order(sale(QStringLiteral("INV-4"), 0));
+        KitchenScreen screen;
+        screen.show();
+        QPushButton *start = action_button(only_card(screen));
+        {
+            Session session = SessionLocal();
+            session.execute(QStringLiteral("UPDATE orders SET status = 'Preparing' WHERE id = ?"), {order.id});
+            session.commit();
+        }
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(stored_order(order.id)->status.value_or(QString()), vocab::kPreparing);
+        QCOMPARE(action_button(only_card(screen))->text(), QStringLiteral("Mark Ready"));
+    }
+
+    void refresh_and_timer_pick_up_a_sale_stored_elsewhere()
+    {
+        KitchenScreen screen;
+        QVERIFY(screen.timer()->isActive()); // from construction, before the page is shown
+        QCOMPARE(screen.timer()->interval(), 10000);
+        QVERIFY(!screen.timer()->isSingleShot());
+        screen.show();
+        QCOMPARE(screen.grid_layout()->count(), 0);
+
+        store_order(sale(QStringLiteral("INV-5"), 0));
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        QFrame *card = only_card(screen);
+        QVERIFY(card && label_with_text(card, QStringLiteral("#INV-5")));
+
+        store_order(sale(QStringLiteral("INV-6"), 1, vocab::kDineIn));
+        QTest::mouseClick(button_named(&screen, QStringLiteral("Refresh")), Qt::LeftButton);
+        QCOMPARE(placed_cards(screen).size(), size_t(2));
+    }
+
+    // A tick while another page is shown need not rebuild: showing the page reloads.
+    void hidden_page_catches_up_when_shown()
+    {
+        KitchenScreen screen;
+        store_order(sale(QStringLiteral("INV-7"), 0));
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        QCOMPARE(screen.grid_layout()->count(), 0);
+        screen.show();
+        QVERIFY(only_card(screen));
+
+        screen.hide();
+        store_order(sale(QStringLiteral("INV-8"), 1));
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        screen.show();
+        QCOMPARE(placed_cards(screen).size(), size_t(2));
+        QVERIFY(screen.timer()->isActive());
+    }
+
+    void scroll_position_survives_reloads()
+    {
+        for (int i = 0; i < 20; ++i) // five rows of four
+            store_order(sale(QStringLiteral("INV-%1").arg(100 + i), i));
+        KitchenScreen screen;
+        screen.resize(1400, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QScrollBar *bar = screen.card_area()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 800);
+        const int fourth_row = bar->maximum() - 100;
+        bar->setValue(fourth_row);
+
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), fourth_row);
+
+        QTest::mouseClick(button_named(&screen, QStringLiteral("Refresh")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), fourth_row);
+
+        // Another page was shown meanwhile; coming back reloads in place.
+        screen.hide();
+        screen.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), fourth_row);
+        QApplication::setActiveWindow(&screen); // a pressed button then holds the keyboard focus
+
+        // A press on the fourth row: the card is rebuilt in place, the view stays put.
+        QFrame *card = placed_cards(screen)[13].card;
+        action_button(card)->setFocus(Qt::MouseFocusReason); // as a real click gives it
+        QTest::mouseClick(action_button(card), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), fourth_row);
+        QCOMPARE(action_button(placed_cards(screen)[13].card)->text(), QStringLiteral("Mark Ready"));
+    }
+
+    void store_failure_is_reported_and_the_cards_stay()
+    {
+        store_order(sale(QStringLiteral("INV-9"), 0));
+        KitchenScreen screen;
+        screen.show();
+        QFrame *before = only_card(screen);
+        {
+            Session session = SessionLocal();
+            session.execute_now(QStringLiteral("DROP TABLE order_items"));
+        }
+        SeenMessageBox box;
+        close_next_message_box(&box);
+        QTest::mouseClick(button_named(&screen, QStringLiteral("Refresh")), Qt::LeftButton);
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QStringLiteral("Database Error"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(QStringLiteral("no such table: order_items")), qPrintable(box.text));
+        QCOMPARE(only_card(screen), before);
+
+        {
+            Session session = SessionLocal();
+            session.execute_now(QStringLiteral("DROP TABLE orders"));
+        }
+        SeenMessageBox press_box;
+        close_next_message_box(&press_box);
+        QTest::mouseClick(action_button(before), Qt::LeftButton);
+        QVERIFY(press_box.seen);
+        QVERIFY2(press_box.text.contains(QStringLiteral("no such table: orders")), qPrintable(press_box.text));
+    }
+
+    void render_screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set TAVOLIX_SCREENSHOT_DIR to render the kitchen display");
+        OrderSpec take_away{QStringLiteral("INV-1757080800"), utc_at(2026, 9, 5, 14, 0), vocab::kTakeAway};
+        take_away.lines = {{QStringLiteral("Chicken Burger"), 2, 300.0}, {QStringLiteral("French Fries"), 1, 100.0},
+                           {QStringLiteral("Coke"), 2, 100.0}};
+        OrderSpec dine_in{QStringLiteral("INV-1757081100"), utc_at(2026, 9, 5, 14, 5), vocab::kDineIn};
+        dine_in.table_id = table_id_of(QStringLiteral("4"));
+        dine_in.lines = {{QStringLiteral("Margherita Pizza"), 1, 180.0, QStringLiteral("Extra cheese, well done")},
+                         {QStringLiteral("Garlic Bread"), 2, 180.0},
+                         {QStringLiteral("Cold Coffee"), 2, 240.0, QStringLiteral("Less sugar")}};
+        OrderSpec delivery{QStringLiteral("INV-1757081400"), utc_at(2026, 9, 5, 14, 10), vocab::kDelivery};
+        delivery.lines = {{QStringLiteral("White Sauce Pasta"), 1, 160.0}, {QStringLiteral("Chocolate Shake"), 1, 130.0}};
+        OrderSpec preparing{QStringLiteral("INV-1757081700"), utc_at(2026, 9, 5, 14, 15), vocab::kDelivery};
+        preparing.status = vocab::kPreparing;
+        preparing.lines = {{QStringLiteral("Farmhouse Pizza"), 1, 220.0}};
+        OrderSpec second_row{QStringLiteral("INV-1757082000"), utc_at(2026, 9, 5, 14, 20), vocab::kTakeAway};
+        second_row.lines = {{QStringLiteral("Vanilla Ice Cream"), 3, 240.0}};
+        for (const OrderSpec &spec : {take_away, dine_in, delivery, preparing, second_row})
+            store_order(spec);
+
+        QWidget stack; // the main window's stack gives every page its background and text colour
+        stack.setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
+                                .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)));
+        auto *layout = new QVBoxLayout(&stack);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new KitchenScreen(&stack));
+        stack.resize(1400, 900);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QTest::qWait(50);
+        QVERIFY(stack.grab().save(dir + QStringLiteral("/kitchen_display.png")));
+    }
+};
+
+QTEST_MAIN(TestKitchenScreen)
+#include "test_kitchen_screen.moc"

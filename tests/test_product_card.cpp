@@ -1,0 +1,221 @@
+// The product tile: what it shows for a product, and which presses hand it on.
+
+#include "support/widget_test.h"
+
+#include "database/db.h"
+#include "ui/widgets/product_card.h"
+#include "utils/constants.h"
+#include "utils/settings_manager.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+namespace {
+
+Product product_named(const QString &name, double price = 50.0)
+{
+    Product p;
+    p.id = 7;
+    p.name = name;
+    p.selling_price = price;
+    return p;
+}
+
+QLabel *part(ProductCard &card, const char *name) { return card.findChild<QLabel *>(QString::fromLatin1(name)); }
+
+// Whether any pixel of the widget as drawn has exactly this colour (bold text has some
+// fully covered pixels in its own colour).
+bool drawn_in(QWidget *widget, const QColor &colour)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestProductCard : public WidgetTest
+{
+    Q_OBJECT
+
+    QString write_picture(const QString &file, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(QStringLiteral("#FF8C00")));
+        const QString path = QDir(data().path()).filePath(file);
+        image.save(path);
+        return path;
+    }
+
+private Q_SLOTS:
+    void frame_and_texts()
+    {
+        ProductCard card(product_named(QStringLiteral("Paneer Tikka"), 50.0));
+        QCOMPARE(card.size(), QSize(160, 220));
+        QCOMPARE(card.objectName(), QStringLiteral("Card"));
+        QCOMPARE(card.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(card.accessibleName(), QStringLiteral("Paneer Tikka"));
+        card.show();
+        QCOMPARE(QAccessible::queryAccessibleInterface(&card)->text(QAccessible::Name), QStringLiteral("Paneer Tikka"));
+        QCOMPARE(part(card, "name")->text(), QStringLiteral("Paneer Tikka"));
+        QCOMPARE(part(card, "price")->text(), QStringLiteral("\u20B950.00"));
+        QCOMPARE(part(card, "picture")->text(), QStringLiteral("No Image"));
+    }
+
+    void price_takes_the_currency_setting()
+    {
+        {
+            Session s = SessionLocal();
+            settings::upsert(s, QStringLiteral("currency_symbol"), QStringLiteral("$"));
+            s.commit();
+        }
+        clear_currency_cache();
+        ProductCard card(product_named(QStringLiteral("Tea"), 12.5));
+        QCOMPARE(part(card, "price")->text(), QStringLiteral("$12.50"));
+    }
+
+    void stock_badge_data()
+    {
+        QTest::addColumn<bool>("tracked");
+        QTest::addColumn<std::optional<double>>("stock");
+        QTest::addColumn<std::optional<double>>("minimum");
+        QTest::addColumn<QString>("text"); // empty: no badge
+        QTest::addColumn<QString>("colour");
+        const QString danger = QString::fromLatin1(COLORS.btn_danger);
+        const QString grey = QStringLiteral("#7F8C8D");
+        using D = std::optional<double>;
+        QTest::newRow("untracked, whatever its stock") << false << D(0.0) << D(5.0) << QString() << QString();
+        QTest::newRow("0 at minimum 0 is low") << true << D(0.0) << D(0.0) << "Stock: 0" << danger;
+        QTest::newRow("5 above minimum 2") << true << D(5.0) << D(2.0) << "Stock: 5" << grey;
+        QTest::newRow("2 at minimum 2") << true << D(2.0) << D(2.0) << "Stock: 2" << danger;
+        QTest::newRow("fraction") << true << D(2.5) << D(1.0) << "Stock: 2.5" << grey;
+        QTest::newRow("small fraction") << true << D(0.125) << D(0.0) << "Stock: 0.125" << grey;
+        QTest::newRow("whole value of a real") << true << D(12.0) << D(0.0) << "Stock: 12" << grey;
+        QTest::newRow("a million and more") << true << D(1234567.0) << D(0.0) << "Stock: 1.23457e+06" << grey;
+        QTest::newRow("null stock and minimum count as 0") << true << D() << D() << "Stock: 0" << danger;
+        QTest::newRow("null stock below minimum 3") << true << D() << D(3.0) << "Stock: 0" << danger;
+    }
+    void stock_badge()
+    {
+        QFETCH(bool, tracked);
+        QFETCH(std::optional<double>, stock);
+        QFETCH(std::optional<double>, minimum);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        Product p = product_named(QStringLiteral("Lassi"));
+        p.track_inventory = tracked;
+        p.current_stock = stock;
+        p.minimum_stock = minimum;
+        ProductCard card(p);
+        QLabel *badge = part(card, "stock");
+        if (text.isEmpty()) {
+            QVERIFY(!badge);
+            return;
+        }
+        QVERIFY(badge);
+        QCOMPARE(badge->text(), text);
+        QVERIFY(badge->alignment() & Qt::AlignRight);
+        card.show();
+        QVERIFY(drawn_in(badge, QColor(colour)));
+    }
+
+    void picture_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("shown"); // empty: "No Image"
+        QTest::newRow("wide picture fits the width") << "wide" << QSize(140, 70);
+        QTest::newRow("tall picture fits the height") << "tall" << QSize(60, 120);
+        QTest::newRow("small picture grows to fit") << "small" << QSize(120, 120);
+        QTest::newRow("empty path") << "empty" << QSize();
+        QTest::newRow("missing file") << "missing" << QSize();
+        QTest::newRow("file that is not a picture") << "not_image" << QSize();
+    }
+    void picture()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, shown);
+        QString path;
+        if (kind == QLatin1String("wide"))
+            path = write_picture(QStringLiteral("wide.png"), 400, 200);
+        else if (kind == QLatin1String("tall"))
+            path = write_picture(QStringLiteral("tall.jpg"), 100, 200);
+        else if (kind == QLatin1String("small"))
+            path = write_picture(QStringLiteral("small.png"), 30, 30);
+        else if (kind == QLatin1String("missing"))
+            path = QDir(data().path()).filePath(QStringLiteral("media/products/gone.png"));
+        else if (kind == QLatin1String("not_image")) {
+            path = QDir(data().path()).filePath(QStringLiteral("notes.png"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a picture");
+        }
+        Product p = product_named(QStringLiteral("Dosa"));
+        p.image_path = path;
+        ProductCard card(p);
+        QLabel *picture = part(card, "picture");
+        QCOMPARE(picture->height(), 120);
+        if (shown.isEmpty()) {
+            QCOMPARE(picture->text(), QStringLiteral("No Image"));
+            QVERIFY(picture->pixmap().isNull());
+        } else {
+            QVERIFY(picture->text().isEmpty());
+            QCOMPARE(picture->pixmap().size(), shown);
+            QCOMPARE(picture->alignment(), Qt::AlignCenter);
+        }
+    }
+
+    // A left press on the card or on any of its labels hands the product on, once;
+    // presses of the other buttons do nothing.
+    void presses_data()
+    {
+        QTest::addColumn<QString>("where"); // an object name of a label, or "" for the card
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("emitted");
+        QTest::newRow("left on the card") << "" << int(Qt::LeftButton) << 1;
+        QTest::newRow("left on the picture") << "picture" << int(Qt::LeftButton) << 1;
+        QTest::newRow("left on the name") << "name" << int(Qt::LeftButton) << 1;
+        QTest::newRow("left on the price") << "price" << int(Qt::LeftButton) << 1;
+        QTest::newRow("left on the stock") << "stock" << int(Qt::LeftButton) << 1;
+        QTest::newRow("right on the card") << "" << int(Qt::RightButton) << 0;
+        QTest::newRow("right on the name") << "name" << int(Qt::RightButton) << 0;
+        QTest::newRow("middle on the card") << "" << int(Qt::MiddleButton) << 0;
+    }
+    void presses()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, button);
+        QFETCH(int, emitted);
+        Product p = product_named(QStringLiteral("Masala Chai"), 20.0);
+        p.track_inventory = true;
+        p.current_stock = 4.0;
+        ProductCard card(p);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QSignalSpy spy(&card, &ProductCard::clicked);
+        QWidget *target = where.isEmpty() ? static_cast<QWidget *>(&card) : part(card, where.toLatin1().constData());
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::MouseButton(button));
+        QCOMPARE(spy.count(), emitted);
+        if (emitted) {
+            const Product handed = spy.at(0).at(0).value<Product>();
+            QCOMPARE(handed.id, qint64(7));
+            QCOMPARE(handed.name, std::optional<QString>(QStringLiteral("Masala Chai")));
+        }
+    }
+};
+
+QTEST_MAIN(TestProductCard)
+#include "test_product_card.moc"
