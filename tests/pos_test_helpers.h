@@ -4,6 +4,8 @@
 // and driving the screen as the operator does.
 
 #include "database/db.h"
+#include "support/program_fonts.h"
+#include "support/widget_test.h"
 #include "ui/pos_screen.h"
 #include "ui/widgets/cart_item.h"
 #include "ui/widgets/product_card.h"
@@ -11,8 +13,6 @@
 #include "utils/settings_manager.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -20,12 +20,6 @@
 #include <optional>
 
 namespace pos_test {
-
-inline void use_test_fonts()
-{
-    QFont::insertSubstitution(QString::fromLatin1(FONTS.main), QString::fromLatin1(kFallbackFontFamily));
-    QApplication::setFont(QFont(QString::fromLatin1(FONTS.main), 10));
-}
 
 struct NewProduct
 {
@@ -115,12 +109,7 @@ inline QStringList line_summary(const POSScreen &screen)
     return out;
 }
 
-inline void type_discount(POSScreen &screen, const QString &text)
-{
-    screen.discount_input->selectAll();
-    QTest::keyClick(screen.discount_input, Qt::Key_Backspace);
-    QTest::keyClicks(screen.discount_input, text);
-}
+inline void type_discount(POSScreen &screen, const QString &text) { type_into(screen.discount_input, text); }
 
 inline QAbstractButton *button_with_text(QWidget *parent, const QString &text)
 {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +115,15 @@ QStringList box_summary(const PaymentRun &run)
     return out;
 }
 
+// The receipt's text as poppler reads it.
+QString pdf_text(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 std::vector<Order> stored_orders()
 {
     Session s = SessionLocal();
@@ -127,7 +137,7 @@ class TestPosCheckout : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { use_test_fonts(); }
+    void initTestCase() { use_program_fonts(); }
     void init();
     void cleanup();
 
@@ -138,6 +148,8 @@ private Q_SLOTS:
     void refused_before_payment_data();
     void refused_before_payment();
     void cancelled_payment_changes_nothing();
+    void payment_refused_by_the_dialog_keeps_it_open_data();
+    void payment_refused_by_the_dialog_keeps_it_open();
     void second_sale_in_the_same_second_keeps_its_cart();
     void receipt_that_cannot_be_written_data();
     void receipt_that_cannot_be_written();
@@ -234,6 +246,12 @@ void TestPosCheckout::whole_sale_from_card_to_cleared_cart()
     QVERIFY(QFileInfo(receipt).size() > 0);
     QCOMPARE(counter.viewer.urls.size(), 1);
     QCOMPARE(QFileInfo(counter.viewer.urls.first().toLocalFile()).canonicalFilePath(), QFileInfo(receipt).canonicalFilePath());
+    // It repeats the chooser's customer entry and the unrounded total.
+    const QString text = pdf_text(receipt);
+    for (const QString &expected : {QStringLiteral("Customer: Asha (98765)"), QStringLiteral("Invoice: ") + invoice,
+                                    QStringLiteral("Margherita Pizz"), QStringLiteral("481.95"),
+                                    QStringLiteral("Paid via UPI")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
 
     // An empty cart; the choices stay for the next sale; the grid is not rebuilt.
     QVERIFY(screen.cart.empty());
@@ -327,6 +345,13 @@ void TestPosCheckout::order_type_table_and_customer()
     if (stored_table)
         QCOMPARE(*order.table_id, qint64(5));
     QCOMPARE(order.customer_id.has_value(), !walk_in);
+
+    // A walk-in sale has no customer line; a customer without a number is named alone.
+    const QString text = pdf_text(QStringLiteral("receipt_%1.pdf").arg(*order.invoice_no));
+    QVERIFY(text.contains(QStringLiteral("Thank You!")));
+    QCOMPARE(text.contains(QStringLiteral("Customer:")), !walk_in);
+    if (!walk_in)
+        QVERIFY(text.contains(QStringLiteral("Customer: Ravi\n")));
 }
 
 void TestPosCheckout::refused_before_payment_data()
@@ -394,6 +419,56 @@ void TestPosCheckout::cancelled_payment_changes_nothing()
     QCOMPARE(line_summary(screen), QStringList{"15:2"});
     QVERIFY(viewer.urls.isEmpty());
     QVERIFY(QDir(work_dir_->path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestPosCheckout::payment_refused_by_the_dialog_keeps_it_open_data()
+{
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<QString>("upi");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("message");
+    // Due 53 (Coke 50 + GST 2.50).
+    QTest::newRow("UPI and card above the due")
+        << "0" << "40" << "20"
+        << "Invalid Input: Change can only be given in cash: UPI and card together cannot exceed the total due.";
+    QTest::newRow("negative amount") << "-10" << "63" << "0" << "Invalid Input: Amounts cannot be negative.";
+    QTest::newRow("not a number") << "abc" << "0" << "0" << "Invalid Input: Please enter valid numeric amounts.";
+    QTest::newRow("short of the due") << "50" << "0" << "0"
+                                      << QStringLiteral("Incomplete Payment: Total paid is less than the Grand Total (\u20B953).");
+}
+
+void TestPosCheckout::payment_refused_by_the_dialog_keeps_it_open()
+{
+    QFETCH(QString, cash);
+    QFETCH(QString, upi);
+    QFETCH(QString, card);
+    QFETCH(QString, message);
+
+    Counter counter;
+    POSScreen &screen = counter.open();
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+
+    // Confirm is refused; the dialog stays open, then the operator cancels.
+    auto run = std::make_shared<PaymentRun>();
+    bool open_after_refusal = false;
+    on_next_modal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<PaymentDialog *>(modal);
+        QVERIFY(dialog);
+        run->due = dialog->grand_total;
+        type_into(dialog->cash_input, cash);
+        type_into(dialog->upi_input, upi);
+        type_into(dialog->card_input, card);
+        answer_boxes(run, 1);
+        QTest::mouseClick(button_with_text(dialog, QStringLiteral("Confirm Payment")), Qt::LeftButton);
+        open_after_refusal = dialog->isVisible() && !dialog->is_confirmed;
+        QTest::mouseClick(button_with_text(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+    });
+    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    QCOMPARE(run->due, qint64(53));
+    QCOMPARE(box_summary(*run), QStringList{message});
+    QVERIFY(open_after_refusal);
+    QVERIFY(stored_orders().empty());
+    QCOMPARE(line_summary(screen), QStringList{"15:1"});
 }
 
 void TestPosCheckout::second_sale_in_the_same_second_keeps_its_cart()

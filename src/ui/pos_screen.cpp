@@ -4,7 +4,9 @@
 #include "services/checkout.h"
 #include "services/order_service.h"
 #include "services/printer_service.h"
+#include "services/stock_limit.h"
 #include "ui/customer_dialog.h"
+#include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
 #include "ui/payment_dialog.h"
 #include "ui/widgets/cart_item.h"
@@ -529,7 +531,7 @@ void POSScreen::add_to_cart(const Product &product)
     const std::optional<double> limit = stock_limit_of(product);
     CartEntry *entry = cart.find(product.id);
     const int present = entry ? entry->qty : 0;
-    if (limit && present + 1 > *limit) {
+    if (exceeds_stock_limit(present + 1, limit)) {
         show_stock_limit_message(this, *limit);
         return;
     }
@@ -680,8 +682,11 @@ bool POSScreen::guarded(const std::function<void()> &load)
     try {
         load();
         return true;
+    } catch (const DatabaseError &e) {
+        show_database_error(this, e);
     } catch (const std::exception &e) {
-        QMessageBox::critical(this, QStringLiteral("Database Error"), QString::fromUtf8(e.what()));
-        return false;
+        // Only store work runs here; anything else it throws is reported the same way.
+        show_database_error(this, DatabaseError(e.what()));
     }
+    return false;
 }
