@@ -1,0 +1,52 @@
+#include "services/checkout.h"
+
+#include "database/db.h"
+#include "utils/settings_manager.h"
+
+#include <vector>
+
+std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals)
+{
+    if (cart.empty())
+        return CheckoutRefusal{QStringLiteral("Empty Cart"), QStringLiteral("Please add items to the cart first.")};
+    // Written so that a percent that is not a number (NaN) is refused too.
+    if (!(totals.discount_percent >= 0.0 && totals.discount_percent <= 100.0))
+        return CheckoutRefusal{QStringLiteral("Invalid Input"),
+                               QStringLiteral("Discount must be between 0 and 100 percent.")};
+    if (!(totals.grand_total >= 0.0))
+        return CheckoutRefusal{QStringLiteral("Invalid Input"), QStringLiteral("The total cannot be negative.")};
+    return std::nullopt;
+}
+
+QString receipt_file_name(const QString &invoice_no) { return QStringLiteral("receipt_%1.pdf").arg(invoice_no); }
+
+QString read_shop_name(Session &session)
+{
+    return settings::read(session, QStringLiteral("restaurant_name"), kDefaultShopName);
+}
+
+ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const CartTotals &totals,
+                                   const QString &shop_name, const ReceiptCustomer &customer,
+                                   const Payments &payments)
+{
+    ReceiptRecord record;
+    record.invoice_no = order.invoice_no.value_or(QString());
+    record.date_time = order.date_time;
+    record.order_type = order.order_type;
+    record.payment_status = vocab::kPaid;
+    record.subtotal = totals.subtotal;
+    record.tax = totals.tax;
+    record.discount = totals.discount;
+    record.grand_total = totals.grand_total;
+    std::vector<ReceiptItem> items;
+    items.reserve(static_cast<size_t>(cart.size()));
+    for (const Cart::Item &entry : cart)
+        items.push_back(ReceiptItem::plain(entry.second.product.name, entry.second.product.selling_price,
+                                           entry.second.qty));
+    record.items = std::move(items);
+    record.shop_name = shop_name;
+    record.customer_id = customer.id;
+    record.customer_name = customer.id ? customer.name : QString();
+    record.payments = payments;
+    return record;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "database/models.h"
+#include "services/cart.h"
+#include "services/printer_service.h"
+
+#include <QString>
+
+#include <optional>
+
+class Session;
+
+// The rules of completing a sale that do not need a screen.
+
+// Why checkout stops before the payment is taken.
+struct CheckoutRefusal
+{
+    QString title;
+    QString text;
+};
+
+// None when the sale may go to payment. An empty cart is refused; so is a discount
+// outside 0 to 100 percent or a negative grand total, which would store a sale that
+// pays the customer.
+std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals);
+
+// "receipt_{invoice}.pdf", without a folder: it lands in the working directory.
+QString receipt_file_name(const QString &invoice_no);
+
+// The shop name the receipt is headed with; "Tavolix POS" when the setting is missing.
+QString read_shop_name(Session &session);
+inline const QString kDefaultShopName = QStringLiteral("Tavolix POS");
+
+// The chosen customer as the receipt names it.
+struct ReceiptCustomer
+{
+    std::optional<qint64> id;
+    QString name; // the chooser's text for a stored customer, empty for a walk-in
+};
+
+// The receipt record of a stored sale: the order's invoice, time and type, the cart's
+// figures as computed for checkout (the grand total not rounded), one plain item per
+// cart entry in cart order, and the confirmed payments.
+ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const CartTotals &totals,
+                                   const QString &shop_name, const ReceiptCustomer &customer,
+                                   const Payments &payments);
