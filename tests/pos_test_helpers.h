@@ -4,7 +4,7 @@
 // and driving the screen as the operator does.
 
 #include "database/db.h"
-#include "support/program_fonts.h"
+#include "ui/program_fonts.h"
 #include "support/widget_test.h"
 #include "ui/pos_screen.h"
 #include "ui/widgets/cart_item.h"

@@ -137,7 +137,7 @@ class TestPosCheckout : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { use_program_fonts(); }
+    void initTestCase() { apply_program_fonts(); }
     void init();
     void cleanup();
 

@@ -59,7 +59,7 @@ class TestPosScreen : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { use_program_fonts(); }
+    void initTestCase() { apply_program_fonts(); }
 
     void first_view_of_the_terminal();
     void grid_shows_active_products_four_to_a_row();
