@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/: the splash window and the main window at 1366x768 and
-# 1920x1080, rendered on Qt's offscreen platform from a fresh temporary data directory.
+# 1920x1080, rendered on Qt's offscreen platform from a fresh temporary data directory,
+# and the screens rendered by their widget tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" >/dev/null
 mkdir -p "$root/docs/screenshots"
 for size in 1366x768 1920x1080; do
   "$root/build/tools/tavolix-screenshots" "$root/docs/screenshots" "${size%x*}" "${size#*x}" >/dev/null
+done
+# The point-of-sale page with a cart, the order history and details, the kitchen display:
+# their widget tests render them when asked to.
+for test in test_pos_screen test_orders_screen test_kitchen_screen; do
+  TAVOLIX_SCREENSHOT_DIR="$root/docs/screenshots" QT_QPA_PLATFORM=offscreen \
+    TAVOLIX_DATA_DIR="$(mktemp -d)" "$root/build/tests/$test" >/dev/null
 done
 ls "$root"/docs/screenshots/*.png

@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
+#include "database/db.h"
 #include "ui/clock_label.h"
+#include "ui/database_error_box.h"
 #include "ui/customers_screen.h"
 #include "ui/inventory_screen.h"
 #include "ui/kitchen_screen.h"
@@ -128,7 +130,13 @@ QWidget *MainWindow::build_sidebar()
     logo_area->setFixedHeight(120);
     auto *logo_layout = new QVBoxLayout(logo_area);
     logo_layout->setContentsMargins(0, 0, 0, 0);
-    shop_title = new QLabel(settings::read(QStringLiteral("restaurant_name"), QStringLiteral("Tavolix")), logo_area);
+    QString shop_name = QStringLiteral("Tavolix");
+    try {
+        shop_name = settings::read(QStringLiteral("restaurant_name"), shop_name);
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+    shop_title = new QLabel(shop_name, logo_area);
     shop_title->setFont(main_font(20, QFont::Bold));
     shop_title->setWordWrap(true);
     shop_title->setStyleSheet(QStringLiteral("color: %1; padding: 20px 10px 0px 20px;").arg(color(COLORS.btn_primary)));

@@ -2,6 +2,7 @@
 
 #include "database/db.h"
 #include "database/models.h"
+#include "ui/database_error_box.h"
 #include "ui/main_window.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
@@ -102,10 +103,13 @@ void SplashScreen::open_main_window()
     if (main_window_)
         return;
     std::optional<User> admin;
-    {
+    try {
         Session session = SessionLocal();
         admin = session.query<User>().where(QStringLiteral("role"), vocab::kAdministrator).first();
         session.close();
+    } catch (const DatabaseError &error) {
+        // The shop must still open: the window then shows no account.
+        show_database_error(this, error);
     }
     main_window_ = std::make_unique<MainWindow>(std::move(admin));
     main_window_->show();
