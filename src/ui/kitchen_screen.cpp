@@ -1,5 +1,6 @@
 #include "ui/kitchen_screen.h"
 
+#include "ui/drop_shadow.h"
 #include "database/db.h"
 #include "services/kitchen_card.h"
 #include "services/kitchen_service.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -198,11 +198,7 @@ QWidget *KitchenScreen::create_order_card(const Order &order, Session &db)
                                        " QLabel { border: none; background: transparent; color: %3; }")
                             .arg(QString::fromLatin1(COLORS.card_bg), content.border_color(),
                                  QString::fromLatin1(COLORS.text_dark)));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(20);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    shadow->setOffset(0, 8);
-    card->setGraphicsEffect(shadow);
+    add_drop_shadow(card, 20, 40, 8);
 
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(15, 15, 15, 15);

@@ -1,5 +1,6 @@
 #include "ui/pos_screen.h"
 
+#include "ui/drop_shadow.h"
 #include "services/catalogue.h"
 #include "services/checkout.h"
 #include "services/order_service.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,11 +180,7 @@ QWidget *POSScreen::build_cart_panel()
     panel->setStyleSheet(QStringLiteral("QFrame#CartArea { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }"
                                         " QLabel { border: none; color: %2; background: transparent; }")
                              .arg(colour(COLORS.card_bg), colour(COLORS.text_dark)));
-    auto *shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setBlurRadius(20);
-    shadow->setColor(QColor(0, 0, 0, 25));
-    shadow->setOffset(0, 5);
-    panel->setGraphicsEffect(shadow);
+    add_drop_shadow(panel, 20, 25, 5);
 
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(15, 15, 15, 15);

@@ -1,5 +1,6 @@
 #include "ui/splash_screen.h"
 
+#include "ui/drop_shadow.h"
 #include "database/db.h"
 #include "database/models.h"
 #include "ui/database_error_box.h"
@@ -8,7 +9,6 @@
 #include "utils/settings_manager.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -52,11 +52,7 @@ void SplashScreen::build_card()
     card->setStyleSheet(QStringLiteral("QFrame#card { background-color: %1; border-radius: 20px; }"
                                        " QLabel { background-color: %1; }")
                             .arg(color(COLORS.sidebar_bg)));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(30);
-    shadow->setColor(QColor(0, 0, 0, 150));
-    shadow->setOffset(0, 5);
-    card->setGraphicsEffect(shadow);
+    add_drop_shadow(card, 30, 150, 5);
     outer->addWidget(card);
 
     auto *layout = new QVBoxLayout(card);

@@ -1,11 +1,11 @@
 #include "ui/widgets/product_card.h"
 
+#include "ui/drop_shadow.h"
 #include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,11 +61,7 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
                                  " #Card:hover { border: 2px solid %2; background-color: #FFF8F3; }")
                       .arg(QString::fromLatin1(COLORS.card_bg), QString::fromLatin1(COLORS.btn_primary)));
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(15);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    shadow->setOffset(0, 5);
-    setGraphicsEffect(shadow);
+    add_drop_shadow(this, 15, 30, 5);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
