@@ -6,7 +6,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  libhpdf-dev libcsv-dev libcrypt-dev libsqlite3-dev
+  libhpdf-dev libcsv-dev libcrypt-dev libsqlite3-dev libharfbuzz-dev
   # run: fonts with the rupee sign (Noto Sans stands in for Segoe UI) and a monochrome symbol font for the remove mark
   fonts-noto-core fonts-dejavu-core fonts-symbola
   # headless start and tests: virtual display, independent PDF reader

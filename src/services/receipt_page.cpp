@@ -3,16 +3,12 @@
 #include "services/printer_service.h"
 #include "utils/truetype_font.h"
 
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <QFile>
 
 #include <hpdf.h>
 
-#include <algorithm>
 #include <array>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -110,47 +106,13 @@ void check(HPDF_Doc pdf, const char *step)
                                .toStdString());
 }
 
-// The small font file for one face and set of characters. A till prints the same few
-// symbols receipt after receipt, so each file is written once and kept for the run (a
-// few of them at most); the caller's reference keeps it alive while libharu reads it.
-std::shared_ptr<QTemporaryFile> subset_font_file(int face, const FaceNeeds &needs)
-{
-    std::vector<char32_t> chars = needs.chars;
-    std::sort(chars.begin(), chars.end());
-    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
-    const QString key = QString::number(face) + QLatin1Char(':') + QString::fromUcs4(chars.data(), qsizetype(chars.size()));
-
-    static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<QTemporaryFile>> files;
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<QTemporaryFile> &slot = files[key];
-    if (slot && QFileInfo::exists(slot->fileName()))
-        return slot;
-    files.erase(key);
-    if (files.size() >= 16)
-        files.clear();
-    auto file = std::make_shared<QTemporaryFile>();
-    const QByteArray bytes = needs.fallback->subset(chars);
-    if (!file->open() || file->write(bytes) != bytes.size() || !file->flush())
-        return nullptr;
-    file->close();
-    files[key] = file;
-    return file;
-}
-
 // Loads the fallback font for one face into the document: a small font file holding
-// just the needed glyphs when it can be written, else the whole font file.
-HPDF_Font load_fallback(HPDF_Doc pdf, int face, const FaceNeeds &needs, std::shared_ptr<QTemporaryFile> &subset_file)
+// just the needed glyphs when it can be made, else the whole font file. `file` keeps
+// the small file on disk until the document is written.
+HPDF_Font load_fallback(HPDF_Doc pdf, const FaceNeeds &needs, TrueTypeFont::File &file)
 {
-    QString path = QString::fromUtf8(kFallbackPaths[face]);
-    try {
-        subset_file = subset_font_file(face, needs);
-        if (subset_file)
-            path = subset_file->fileName();
-    } catch (const TrueTypeFontError &) {
-        // A font we cannot cut down is still embedded whole.
-    }
-    const char *name = HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(path).constData(), HPDF_TRUE);
+    file = needs.fallback->subset_file(needs.chars);
+    const char *name = HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(file.path).constData(), HPDF_TRUE);
     check(pdf, "loading the fallback font");
     HPDF_Font font = HPDF_GetFont(pdf, name, "UTF-8");
     check(pdf, "loading the fallback font");
@@ -214,7 +176,7 @@ QByteArray ReceiptPage::render() const
     check(pdf, "setting up the page");
 
     // The subset font files must outlive the document: libharu reads them when saving.
-    std::array<std::shared_ptr<QTemporaryFile>, 2> subset_files;
+    std::array<TrueTypeFont::File, 2> font_files;
     std::array<HPDF_Font, 2> base{}, fallback{};
     for (int face = 0; face < 2; ++face) {
         base[face] = HPDF_GetFont(pdf, kBaseFonts[face], "WinAnsiEncoding");
@@ -222,7 +184,7 @@ QByteArray ReceiptPage::render() const
             continue;
         if (!fallback[0] && !fallback[1])
             HPDF_UseUTFEncodings(pdf);
-        fallback[face] = load_fallback(pdf, face, needs[face], subset_files[face]);
+        fallback[face] = load_fallback(pdf, needs[face], font_files[face]);
     }
     check(pdf, "loading the fonts");
 
