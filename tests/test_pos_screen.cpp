@@ -615,7 +615,8 @@ void TestPosScreen::failed_load_shows_database_error()
 }
 
 // The currency symbol is read again after the settings screen cleared its cache; when the
-// store then fails, "+" and "-" still change the cart, and the failure is told once.
+// store then fails, "+" and "-" still change the cart, and the failure is told once; a
+// new product does not enter the cart.
 void TestPosScreen::store_failing_under_the_line_buttons()
 {
     TestDataDir dir;
@@ -651,6 +652,14 @@ void TestPosScreen::store_failing_under_the_line_buttons()
         QCOMPARE(line->qty_label()->text(), QString::number(qty));
         QCOMPARE(screen.cart.find(15)->qty, qty);
     }
+
+    // A product whose line cannot be drawn stays out of the cart: no entry without a line.
+    SeenMessageBox seen;
+    close_next_message_box(&seen);
+    QVERIFY(click_card(screen, QStringLiteral("Sprite"))); // id 16
+    QCOMPARE(seen.title, QStringLiteral("Database Error"));
+    QVERIFY(!screen.cart.contains(16));
+    QCOMPARE(line_summary(screen), QStringList{"15:1"});
 }
 
 void TestPosScreen::render_cart_of_three_lines()
