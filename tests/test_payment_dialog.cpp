@@ -3,10 +3,15 @@
 
 #include "support/widget_test.h"
 
+#include "database/db.h"
 #include "ui/payment_dialog.h"
 #include "utils/constants.h"
+#include "utils/settings_manager.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +101,29 @@ private Q_SLOTS:
         QCOMPARE(dialog.cash_input->accessibleName(), QStringLiteral("Cash Amount (") + kRupee + ")");
         QCOMPARE(dialog.upi_input->accessibleName(), QStringLiteral("UPI Amount (") + kRupee + ")");
         QCOMPARE(dialog.card_input->accessibleName(), QStringLiteral("Card Amount (") + kRupee + ")");
+    }
+
+    // The amount labels name their fields; a currency symbol with "&" shows as typed.
+    void labels_show_an_ampersand_in_the_currency()
+    {
+        {
+            Session s = SessionLocal();
+            settings::upsert(s, QStringLiteral("currency_symbol"), QStringLiteral("R&"));
+            s.commit();
+        }
+        clear_currency_cache();
+        PaymentDialog dialog(nullptr, 105.0);
+        dialog.show();
+        QStringList shown;
+        for (QLineEdit *field : {dialog.cash_input, dialog.upi_input, dialog.card_input}) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+            const auto relations = iface->relations(QAccessible::Label);
+            QCOMPARE(relations.size(), 1);
+            shown << relations.first().first->text(QAccessible::Name) + " / " + iface->text(QAccessible::Name);
+        }
+        QCOMPARE(shown, (QStringList{"Cash Amount (R&) / Cash Amount (R&)", "UPI Amount (R&) / UPI Amount (R&)",
+                                     "Card Amount (R&) / Card Amount (R&)"}));
+        QCOMPARE(due_text(dialog), QStringLiteral("Total Due: R&105"));
     }
 
     void status_line_follows_the_typing_data()
@@ -275,6 +303,18 @@ private Q_SLOTS:
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QVERIFY(dialog.is_confirmed);
         QCOMPARE(amount(dialog, "Cash"), 105.0);
+    }
+
+    // A split payment with change, as the operator sees it; written where the screenshot
+    // script asks (TAVOLIX_SCREENSHOT_DIR), else into the temporary folder.
+    void render_split_payment()
+    {
+        auto dialog = dialog_with(104.20, QStringLiteral("60"), QStringLiteral("50"), QStringLiteral("0"));
+        QCOMPARE(dialog->status_label->text(), QStringLiteral("Change to Return: ") + kRupee + "5");
+        const QImage image = dialog->grab().toImage();
+        QCOMPARE(image.size(), QSize(400, 400));
+        const QString out_dir = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR", QDir::tempPath());
+        QVERIFY(image.save(QDir(out_dir).filePath(QStringLiteral("payment_dialog.png"))));
     }
 };
 

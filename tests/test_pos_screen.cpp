@@ -78,6 +78,7 @@ private Q_SLOTS:
     void every_control_has_an_accessible_name();
     void own_session_for_the_screen_lifetime();
     void failed_load_shows_database_error();
+    void store_failing_under_the_line_buttons();
     void render_cart_of_three_lines();
 };
 
@@ -611,6 +612,54 @@ void TestPosScreen::failed_load_shows_database_error()
     close_next_message_box(&again);
     screen.search_products(QStringLiteral("x"));
     QCOMPARE(again.title, QStringLiteral("Database Error"));
+}
+
+// The currency symbol is read again after the settings screen cleared its cache; when the
+// store then fails, "+" and "-" still change the cart, and the failure is told once; a
+// new product does not enter the cart.
+void TestPosScreen::store_failing_under_the_line_buttons()
+{
+    TestDataDir dir;
+    dir.seed();
+    POSScreen screen;
+    screen.show();
+    QVERIFY(click_card(screen, QStringLiteral("Coke"))); // id 15
+    CartItemWidget *line = line_of(screen, 15);
+    clear_currency_cache();
+    {
+        Session s = SessionLocal();
+        s.execute_now(QStringLiteral("DROP TABLE settings"));
+    }
+
+    for (const bool plus : {true, false}) {
+        QList<SeenMessageBox> seen;
+        std::function<void()> watch = [&] {
+            on_next_modal([&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                seen.append({true, box->windowTitle(), box->text(), box->icon(), box->styleSheet()});
+                box->close();
+                watch();
+            }, 300);
+        };
+        watch();
+        QTest::mouseClick(plus ? line->plus_button() : line->minus_button(), Qt::LeftButton);
+        QTest::qWait(350);
+        const int qty = plus ? 2 : 1;
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().title, QStringLiteral("Database Error"));
+        QCOMPARE(seen.first().icon, QMessageBox::Critical);
+        QVERIFY2(seen.first().text.contains(QStringLiteral("settings")), qPrintable(seen.first().text));
+        QCOMPARE(line->qty_label()->text(), QString::number(qty));
+        QCOMPARE(screen.cart.find(15)->qty, qty);
+    }
+
+    // A product whose line cannot be drawn stays out of the cart: no entry without a line.
+    SeenMessageBox seen;
+    close_next_message_box(&seen);
+    QVERIFY(click_card(screen, QStringLiteral("Sprite"))); // id 16
+    QCOMPARE(seen.title, QStringLiteral("Database Error"));
+    QVERIFY(!screen.cart.contains(16));
+    QCOMPARE(line_summary(screen), QStringList{"15:1"});
 }
 
 void TestPosScreen::render_cart_of_three_lines()

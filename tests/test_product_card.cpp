@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -214,6 +216,51 @@ private Q_SLOTS:
             QCOMPARE(handed.id, qint64(7));
             QCOMPARE(handed.name, std::optional<QString>(QStringLiteral("Masala Chai")));
         }
+    }
+
+    // Three cards side by side on the page colour: a picture, a long name with low stock,
+    // and a fraction of stock; written where the screenshot script asks
+    // (TAVOLIX_SCREENSHOT_DIR), else into the temporary folder.
+    void render_three_cards()
+    {
+        const QString picture = write_picture(QStringLiteral("pizza.png"), 400, 300);
+        {
+            QImage image(picture);
+            QPainter painter(&image);
+            QLinearGradient fade(0, 0, 400, 300);
+            fade.setColorAt(0, QColor(QStringLiteral("#C0392B")));
+            fade.setColorAt(1, QColor(QStringLiteral("#F39C12")));
+            painter.fillRect(image.rect(), fade);
+            painter.setPen(Qt::white);
+            painter.setFont(QFont(QString::fromLatin1(FONTS.main), 60, QFont::Bold));
+            painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Pizza"));
+            painter.end();
+            QVERIFY(image.save(picture));
+        }
+        Product pizza = product_named(QStringLiteral("Margherita Pizza"), 249.0);
+        pizza.image_path = picture;
+        Product lassi = product_named(QStringLiteral("Mango Lassi with a long name"), 80.0);
+        lassi.track_inventory = true;
+        lassi.current_stock = 2.0;
+        lassi.minimum_stock = 5.0;
+        Product chai = product_named(QStringLiteral("Masala Chai"), 20.0);
+        chai.track_inventory = true;
+        chai.current_stock = 12.5;
+        chai.minimum_stock = 5.0;
+
+        QWidget strip;
+        strip.setObjectName(QStringLiteral("Strip"));
+        strip.setStyleSheet(QStringLiteral("#Strip { background-color: %1; }").arg(QString::fromLatin1(COLORS.main_bg)));
+        auto *row = new QHBoxLayout(&strip);
+        row->setContentsMargins(20, 20, 20, 20);
+        row->setSpacing(20);
+        for (const Product &p : {pizza, lassi, chai})
+            row->addWidget(new ProductCard(p, &strip));
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        const QImage image = strip.grab().toImage();
+        const QString out_dir = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR", QDir::tempPath());
+        QVERIFY(image.save(QDir(out_dir).filePath(QStringLiteral("product_card.png"))));
     }
 };
 

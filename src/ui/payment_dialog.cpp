@@ -100,7 +100,9 @@ void PaymentDialog::setup_ui()
 QLineEdit *PaymentDialog::create_payment_row(QVBoxLayout *layout, const QString &label_text, const QString &colour)
 {
     auto *row = new QHBoxLayout();
-    auto *label = new QLabel(label_text, this);
+    // With a buddy, a label reads "&" as a mnemonic mark: a currency symbol holding one
+    // has to be doubled to show.
+    auto *label = new QLabel(QString(label_text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     label->setFont(dialog_font(10));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     auto *field = new QLineEdit(QStringLiteral("0"), this);

@@ -538,9 +538,11 @@ void POSScreen::add_to_cart(const Product &product)
             line->update_display();
         }
     } else {
-        cart.insert(product.id, CartEntry{product, 1});
+        // The line first: when it cannot be built (the store failing under the currency
+        // symbol), the cart gains no entry that no line shows.
         auto *line = new CartItemWidget(product.id, product.name.value_or(QString()),
                                         product.selling_price.value_or(0.0), 1, limit, cart_layout->parentWidget());
+        cart.insert(product.id, CartEntry{product, 1});
         connect(line, &CartItemWidget::qty_changed, this,
                 [this](qint64 id, int qty) { guarded([&] { update_cart_qty(id, qty); }); });
         connect(line, &CartItemWidget::item_removed, this, [this](qint64 id) { guarded([&] { remove_from_cart(id); }); });

@@ -1,5 +1,6 @@
 #include "ui/widgets/cart_item.h"
 
+#include "database/db.h"
 #include "services/stock_limit.h"
 #include "ui/message_boxes.h"
 #include "utils/constants.h"
@@ -96,7 +97,7 @@ void CartItemWidget::increase_qty()
         return;
     }
     ++qty;
-    update_display();
+    redraw_after_change();
     Q_EMIT qty_changed(item_id, qty);
 }
 
@@ -105,7 +106,7 @@ void CartItemWidget::decrease_qty()
     if (qty <= 1)
         return;
     --qty;
-    update_display();
+    redraw_after_change();
     Q_EMIT qty_changed(item_id, qty);
 }
 
@@ -113,4 +114,15 @@ void CartItemWidget::update_display()
 {
     qty_lbl_->setText(QString::number(qty));
     total_lbl_->setText(get_currency_symbol() + fmt::whole_units(price * qty));
+}
+
+// A currency symbol that cannot be read (the store failing) must neither escape from the
+// button's click nor keep the new quantity from the screen: the line keeps its previous
+// total, and the screen, recomputing its totals with the same symbol, reports the failure.
+void CartItemWidget::redraw_after_change()
+{
+    try {
+        update_display();
+    } catch (const DatabaseError &) {
+    }
 }

@@ -39,6 +39,8 @@ Q_SIGNALS:
     void item_removed(qint64 item_id);
 
 private:
+    void redraw_after_change();
+
     QPushButton *minus_btn_ = nullptr;
     QPushButton *plus_btn_ = nullptr;
     QPushButton *remove_btn_ = nullptr;
