@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 qint64 store_product(const QString &name, std::optional<qint64> category_id, bool active = true)
@@ -206,6 +208,10 @@ void TestPosRules::checkout_refusal_data()
     QTest::newRow("discount 1e400 (infinite)") << 100.0 << "1e400" << "Invalid Input" << bad_discount;
     QTest::newRow("negative price") << -20.0 << "0" << "Invalid Input" << "The total cannot be negative.";
     QTest::newRow("discount checked first") << -20.0 << "150" << "Invalid Input" << bad_discount;
+    // A price too large for a double (stored by another program) must not reach the
+    // payment dialog, which asks for a whole number of units.
+    QTest::newRow("infinite price") << std::numeric_limits<double>::infinity() << "0" << "Invalid Input"
+                                    << "The total is not a valid amount.";
 }
 
 void TestPosRules::checkout_refusal()

@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "utils/settings_manager.h"
 
+#include <cmath>
 #include <vector>
 
 std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals)
@@ -13,6 +14,8 @@ std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTota
     if (!(totals.discount_percent >= 0.0 && totals.discount_percent <= 100.0))
         return CheckoutRefusal{QStringLiteral("Invalid Input"),
                                QStringLiteral("Discount must be between 0 and 100 percent.")};
+    if (!std::isfinite(totals.grand_total))
+        return CheckoutRefusal{QStringLiteral("Invalid Input"), QStringLiteral("The total is not a valid amount.")};
     if (!(totals.grand_total >= 0.0))
         return CheckoutRefusal{QStringLiteral("Invalid Input"), QStringLiteral("The total cannot be negative.")};
     return std::nullopt;
