@@ -88,16 +88,6 @@ QColor sidebar_gradient_at(int y, int height)
 // A point of the button's background, inside its margins and left of its text.
 const QPoint kButtonBackground(22, 25);
 
-// Ends a loop that nothing else ended, with a code the tests do not expect.
-std::unique_ptr<QTimer> stuck_loop_guard()
-{
-    auto guard = std::make_unique<QTimer>();
-    guard->setSingleShot(true);
-    QObject::connect(guard.get(), &QTimer::timeout, []() { QCoreApplication::exit(99); });
-    guard->start(5000);
-    return guard;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject

@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -107,7 +108,16 @@ void SplashScreen::open_main_window()
         // The shop must still open: the window then shows no account.
         show_database_error(this, error);
     }
-    main_window_ = std::make_unique<MainWindow>(std::move(admin));
+    try {
+        main_window_ = std::make_unique<MainWindow>(std::move(admin));
+    } catch (const DatabaseError &error) {
+        // A screen that cannot reach the store at all leaves no window to open: the run
+        // ends here, reported, instead of the failure leaving the timer's handler.
+        show_database_error(this, error);
+        close();
+        QCoreApplication::exit(1);
+        return;
+    }
     main_window_->show();
     close();
 }
