@@ -407,7 +407,11 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, shown);
         store_shop_name_row(row_present, value);
-        QCOMPARE(open_window().shop_title->text(), shown);
+        MainWindow &w = open_window();
+        QCOMPARE(w.shop_title->text(), shown);
+        // Stored names are shown as written, never read as markup.
+        QCOMPARE(w.shop_title->textFormat(), Qt::PlainText);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("account_label"))->textFormat(), Qt::PlainText);
     }
 
     void without_an_account_the_account_label_is_empty()

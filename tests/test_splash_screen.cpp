@@ -103,6 +103,8 @@ private Q_SLOTS:
         store_shop_name_row(row_present, value);
         SplashScreen splash;
         QCOMPARE(label_texts(splash).first(), shown);
+        // A stored name is shown as written, never read as markup.
+        QCOMPARE(splash.findChildren<QLabel *>().first()->textFormat(), Qt::PlainText);
     }
 
     // The ticks are driven by hand here, so the test does not wait for the timer.

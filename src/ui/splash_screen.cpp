@@ -22,6 +22,7 @@ QString color(const char *name) { return QString::fromLatin1(name); }
 QLabel *make_label(const QString &text, int points, QFont::Weight weight, const char *text_color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // the shop name is stored text, not markup
     label->setFont(QFont(QString::fromLatin1(FONTS.main), points, weight));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_color)));
