@@ -1,10 +1,12 @@
 // The kitchen display, driven as the kitchen does: cards appear, one press per step.
 #include "database/db.h"
+#include "services/order_service.h"
 #include "support/order_fixtures.h"
 #include "support/test_env.h"
 #include "ui/kitchen_screen.h"
 #include "ui/orders_screen.h"
 #include "ui/program_fonts.h"
+#include "utils/clock.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -151,6 +153,59 @@ private Q_SLOTS:
         history.show();
         QCOMPARE(history.table()->item(0, 0)->text(), QStringLiteral("INV-1"));
         QCOMPARE(history.table()->item(0, 3)->text(), vocab::kReady);
+    }
+
+    // Two sales as checkout stores them, a second apart: the take-away one comes in new,
+    // the dine-in one already in preparation at its table; the next tick shows both,
+    // oldest first, and the history lists what the kitchen made of them.
+    void sales_from_the_order_service_reach_the_display_and_the_history()
+    {
+        Cart cart;
+        {
+            Session session = SessionLocal();
+            const Product burger = *session.query<Product>().where(QStringLiteral("name"), QStringLiteral("Veg Burger")).first();
+            cart.insert(burger.id, CartEntry{burger, 2});
+        }
+        KitchenScreen screen;
+        screen.show();
+        QCOMPARE(screen.grid_layout()->count(), 0);
+
+        qint64 second = 1767225600;
+        ScopedClockOverride clock([&second]() { return Timestamp{second * 1000000}; });
+        const auto sell = [&cart](const QString &type, std::optional<qint64> table) {
+            const auto [order, error] = OrderService::create_order(1, type, table, std::nullopt, cart, 240.0, 12.0, 0.0,
+                                                                   252.0, Payments::of(252.0, 0.0, 0.0));
+            QVERIFY2(order, qPrintable(error));
+        };
+        sell(vocab::kTakeAway, std::nullopt);
+        ++second;
+        sell(vocab::kDineIn, table_id_of(QStringLiteral("4")));
+
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        std::vector<PlacedCard> cards = placed_cards(screen);
+        QCOMPARE(cards.size(), size_t(2));
+        QFrame *take_away = cards[0].card;
+        QFrame *dine_in = cards[1].card;
+        QVERIFY(label_with_text(take_away, QStringLiteral("#INV-1767225600")));
+        QVERIFY(take_away->styleSheet().contains(QStringLiteral("border: 2px solid #E0E0E0")));
+        QCOMPARE(action_button(take_away)->text(), QStringLiteral("Start Preparing"));
+        QVERIFY(label_with_text(dine_in, QStringLiteral("#INV-1767225601")));
+        QVERIFY(dine_in->styleSheet().contains(QStringLiteral("border: 2px solid #FF8C00")));
+        QVERIFY(label_with_text(dine_in, QStringLiteral("Table: 4")));
+        QCOMPARE(action_button(dine_in)->text(), QStringLiteral("Mark Ready"));
+        QCOMPARE(label_texts(dine_in).last(), QStringLiteral("<b>2 x</b> Veg Burger"));
+
+        QTest::mouseClick(action_button(dine_in), Qt::LeftButton);
+        cards = placed_cards(screen);
+        QCOMPARE(cards.size(), size_t(1));
+        QTest::mouseClick(action_button(cards[0].card), Qt::LeftButton);
+
+        OrdersScreen history;
+        history.show();
+        QCOMPARE(history.table()->item(0, 0)->text(), QStringLiteral("INV-1767225601"));
+        QCOMPARE(history.table()->item(0, 3)->text(), vocab::kReady);
+        QCOMPARE(history.table()->item(1, 0)->text(), QStringLiteral("INV-1767225600"));
+        QCOMPARE(history.table()->item(1, 3)->text(), vocab::kPreparing);
     }
 
     void card_by_order_type_data()

@@ -85,18 +85,24 @@ QColor sidebar_gradient_at(int y, int height)
                   int(top.blue() + (bottom.blue() - top.blue()) * t + 0.5));
 }
 
+// The brightest grey level inside a widget: its text where the background is darker.
+int brightest(const QImage &image, QWidget *window, QWidget *widget)
+{
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    int best = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = qMax(best, qGray(image.pixel(x, y)));
+    return best;
+}
+
+QImage grab_of(QWidget *window, QWidget *widget)
+{
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+}
+
 // A point of the button's background, inside its margins and left of its text.
 const QPoint kButtonBackground(22, 25);
-
-// Ends a loop that nothing else ended, with a code the tests do not expect.
-std::unique_ptr<QTimer> stuck_loop_guard()
-{
-    auto guard = std::make_unique<QTimer>();
-    guard->setSingleShot(true);
-    QObject::connect(guard.get(), &QTimer::timeout, []() { QCoreApplication::exit(99); });
-    guard->start(5000);
-    return guard;
-}
 
 } // namespace
 
@@ -286,6 +292,52 @@ private Q_SLOTS:
         QCOMPARE(w.stacked_widget->currentWidget(), w.screens.value(QStringLiteral("settings")));
     }
 
+    // Under the mouse an inactive entry lays white at 10 % over the sidebar and turns its
+    // text white; the active entry does not change; "Exit App" turns #34495E with white
+    // text. Each look lasts only while the mouse is over it.
+    void sidebar_looks_under_the_mouse()
+    {
+        MainWindow &w = open_window();
+        QPushButton *orders = button_of(QStringLiteral("orders"));
+        QPushButton *active = button_of(QStringLiteral("pos"));
+        auto *exit_button = w.findChild<QPushButton *>(QStringLiteral("exit_button"));
+        const QPoint exit_background(5, 25);
+        QWidget *away = w.stacked_widget;
+        QTest::mouseMove(away, QPoint(400, 400));
+
+        const QImage before = w.grab().toImage();
+        const QColor orders_plain = pixel_at(before, &w, orders, kButtonBackground);
+        const QColor exit_plain = pixel_at(before, &w, exit_button, exit_background);
+        const int sidebar_text = qGray(QColor(QString::fromLatin1(COLORS.sidebar_text)).rgb());
+        QVERIFY(brightest(before, &w, orders) <= sidebar_text + 4);
+        QVERIFY(brightest(before, &w, exit_button) <= sidebar_text + 4);
+        const QImage active_before = grab_of(&w, active);
+
+        QTest::mouseMove(orders, kButtonBackground);
+        QTRY_VERIFY(orders->underMouse());
+        QImage shot = w.grab().toImage();
+        const auto lighter = [](int c) { return int(c + (255 - c) * 0.1 + 0.5); };
+        const QColor expected(lighter(orders_plain.red()), lighter(orders_plain.green()), lighter(orders_plain.blue()));
+        const QColor under = pixel_at(shot, &w, orders, kButtonBackground);
+        QVERIFY2(near(under, expected, 3), qPrintable(under.name() + " vs " + expected.name()));
+        QVERIFY(brightest(shot, &w, orders) >= 0xF0);
+
+        QTest::mouseMove(active, kButtonBackground);
+        QTRY_VERIFY(active->underMouse());
+        QCOMPARE(grab_of(&w, active), active_before);
+        QCOMPARE(pixel_at(w.grab().toImage(), &w, orders, kButtonBackground), orders_plain);
+
+        QTest::mouseMove(exit_button, exit_background);
+        QTRY_VERIFY(exit_button->underMouse());
+        shot = w.grab().toImage();
+        QCOMPARE(pixel_at(shot, &w, exit_button, exit_background), QColor(0x34, 0x49, 0x5E));
+        QVERIFY(brightest(shot, &w, exit_button) >= 0xF0);
+
+        QTest::mouseMove(away, QPoint(400, 400));
+        QTRY_VERIFY(!exit_button->underMouse());
+        QCOMPARE(pixel_at(w.grab().toImage(), &w, exit_button, exit_background), exit_plain);
+    }
+
     void choosing_the_shown_entry_again_reloads_nothing()
     {
         MainWindow &w = open_window();
@@ -355,7 +407,11 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, shown);
         store_shop_name_row(row_present, value);
-        QCOMPARE(open_window().shop_title->text(), shown);
+        MainWindow &w = open_window();
+        QCOMPARE(w.shop_title->text(), shown);
+        // Stored names are shown as written, never read as markup.
+        QCOMPARE(w.shop_title->textFormat(), Qt::PlainText);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("account_label"))->textFormat(), Qt::PlainText);
     }
 
     void without_an_account_the_account_label_is_empty()

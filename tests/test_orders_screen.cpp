@@ -104,6 +104,15 @@ SeenDetails view_row(OrdersScreen &screen, int row, const QString &how = QString
     return *details;
 }
 
+// Whether a colour lies nearer `a` than `b`.
+bool nearer(const QColor &c, const QColor &a, const QColor &b)
+{
+    const auto distance = [&c](const QColor &o) {
+        return qAbs(c.red() - o.red()) + qAbs(c.green() - o.green()) + qAbs(c.blue() - o.blue());
+    };
+    return distance(a) < distance(b);
+}
+
 } // namespace
 
 class TestOrdersScreen : public QObject
@@ -331,6 +340,55 @@ private Q_SLOTS:
         QVERIFY(reload_box.seen);
         QCOMPARE(reload_box.title, QStringLiteral("Database Error"));
         QCOMPARE(screen.table()->rowCount(), 1); // the rows shown stay as they were
+    }
+
+    // A gradient button runs from its tone's first colour at the top left to its second at
+    // the bottom right, and the other way round only while the mouse is over it.
+    void gradient_reverses_only_under_the_mouse_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Refresh") << QStringLiteral("Refresh") << QString::fromLatin1(COLORS.btn_primary) << QStringLiteral("#FF8C00");
+        QTest::newRow("View") << QStringLiteral("View") << QString::fromLatin1(COLORS.btn_upi) << QStringLiteral("#2980B9");
+    }
+    void gradient_reverses_only_under_the_mouse()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        store_order({QStringLiteral("INV-1"), minutes_after_base(0)});
+        OrdersScreen screen;
+        screen.resize(1200, 500);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QPushButton *target = nullptr;
+        for (QPushButton *b : screen.findChildren<QPushButton *>())
+            if (b->text() == button)
+                target = b;
+        QVERIFY(target);
+        QTest::mouseMove(&screen, QPoint(5, 5));
+        const QPoint top_left(7, 6);
+        const QPoint bottom_right(target->width() - 8, target->height() - 7);
+        const auto colours = [&]() {
+            const QImage shot = target->grab().toImage();
+            return std::make_pair(shot.pixelColor(top_left), shot.pixelColor(bottom_right));
+        };
+
+        auto [first, last] = colours();
+        QVERIFY2(nearer(first, QColor(from), QColor(to)) && nearer(last, QColor(to), QColor(from)),
+                 qPrintable(first.name() + " " + last.name()));
+
+        QTest::mouseMove(target, target->rect().center());
+        QTRY_VERIFY(target->underMouse());
+        std::tie(first, last) = colours();
+        QVERIFY2(nearer(first, QColor(to), QColor(from)) && nearer(last, QColor(from), QColor(to)),
+                 qPrintable(first.name() + " " + last.name()));
+
+        QTest::mouseMove(&screen, QPoint(5, 5));
+        QTRY_VERIFY(!target->underMouse());
+        std::tie(first, last) = colours();
+        QVERIFY(nearer(first, QColor(from), QColor(to)) && nearer(last, QColor(to), QColor(from)));
     }
 
     void render_screenshots()

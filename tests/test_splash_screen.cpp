@@ -103,6 +103,8 @@ private Q_SLOTS:
         store_shop_name_row(row_present, value);
         SplashScreen splash;
         QCOMPARE(label_texts(splash).first(), shown);
+        // A stored name is shown as written, never read as markup.
+        QCOMPARE(splash.findChildren<QLabel *>().first()->textFormat(), Qt::PlainText);
     }
 
     // The ticks are driven by hand here, so the test does not wait for the timer.
@@ -195,6 +197,38 @@ private Q_SLOTS:
         splash.open_main_window();
         QVERIFY(splash.main_window());
         QCOMPARE(splash.main_window()->findChild<QLabel *>(QStringLiteral("account_label"))->text(), account_text);
+    }
+
+    // The store went out of reach after the splash came up: every failure is reported in
+    // a box (none escapes the timer's handler), no main window stays, and the run ends
+    // with exit code 1.
+    void store_out_of_reach_at_the_hand_over_ends_the_run()
+    {
+        SplashScreen splash;
+        splash.show();
+        engine().setup(QStringLiteral("/nonexistent-dir/pos.db"));
+        QList<SeenMessageBox> boxes;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&boxes]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes.append({true, box->windowTitle(), box->text(), box->icon(), QString()});
+                box->close();
+            }
+        });
+        answer.start(10);
+        const auto guard = stuck_loop_guard(15000);
+        QCOMPARE(QApplication::exec(), 1);
+
+        QVERIFY(!boxes.isEmpty());
+        for (const SeenMessageBox &box : boxes) {
+            QCOMPARE(box.title, QStringLiteral("Database Error"));
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QVERIFY2(box.text.contains(QStringLiteral("unable to open database file")), qPrintable(box.text));
+        }
+        QVERIFY(!splash.isVisible());
+        QVERIFY(!splash.main_window());
+        QCOMPARE(open_main_windows(), 0);
+        QVERIFY(!splash.timer->isActive());
     }
 
     // The program itself, run from a copy whose resource folder holds no icon.png: it

@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -21,6 +22,7 @@ QString color(const char *name) { return QString::fromLatin1(name); }
 QLabel *make_label(const QString &text, int points, QFont::Weight weight, const char *text_color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // the shop name is stored text, not markup
     label->setFont(QFont(QString::fromLatin1(FONTS.main), points, weight));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_color)));
@@ -107,7 +109,16 @@ void SplashScreen::open_main_window()
         // The shop must still open: the window then shows no account.
         show_database_error(this, error);
     }
-    main_window_ = std::make_unique<MainWindow>(std::move(admin));
+    try {
+        main_window_ = std::make_unique<MainWindow>(std::move(admin));
+    } catch (const DatabaseError &error) {
+        // A screen that cannot reach the store at all leaves no window to open: the run
+        // ends here, reported, instead of the failure leaving the timer's handler.
+        show_database_error(this, error);
+        close();
+        QCoreApplication::exit(1);
+        return;
+    }
     main_window_->show();
     close();
 }

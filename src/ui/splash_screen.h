@@ -25,6 +25,8 @@ public:
     // One tick of the timer.
     void progress();
     // Opens the main window for the first "Administrator" account and closes this one.
+    // When the main window cannot be built for want of the store, the failure is shown
+    // and the event loop ends with exit code 1.
     void open_main_window();
 
     // The main window once opened; this window keeps it for the rest of the run.

@@ -22,6 +22,7 @@ void shop_name_rows()
     QTest::addColumn<QString>("shown");
     QTest::newRow("stored") << true << QStringLiteral("Curry House") << QStringLiteral("Curry House");
     QTest::newRow("stored empty") << true << QString() << QString();
+    QTest::newRow("stored, markup characters") << true << QStringLiteral("<b>Curry</b> & Grill") << QStringLiteral("<b>Curry</b> & Grill");
     QTest::newRow("missing row") << false << QString() << QStringLiteral("Tavolix");
 }
 

@@ -118,6 +118,15 @@ void close_next_message_box(SeenMessageBox *seen, int timeout_ms)
         timeout_ms);
 }
 
+std::unique_ptr<QTimer> stuck_loop_guard(int timeout_ms)
+{
+    auto guard = std::make_unique<QTimer>();
+    guard->setSingleShot(true);
+    QObject::connect(guard.get(), &QTimer::timeout, []() { QCoreApplication::exit(99); });
+    guard->start(timeout_ms);
+    return guard;
+}
+
 ViewerCatcher::ViewerCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
 ViewerCatcher::~ViewerCatcher() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 void ViewerCatcher::open(const QUrl &url) { urls << url; }

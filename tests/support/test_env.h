@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 // A temporary data directory for one test: TAVOLIX_DATA_DIR points at it, the paths are
 // computed again, the database engine opens its pos.db, and the currency cache is
@@ -48,6 +50,10 @@ struct SeenMessageBox
 // Closes the next message box with its default button (or its first one), recording
 // what it said.
 void close_next_message_box(SeenMessageBox *seen, int timeout_ms = 5000);
+
+// Ends an event loop that nothing else ended within `timeout_ms`, with exit code 99, which
+// no test expects; keep the timer alive while the loop runs.
+std::unique_ptr<QTimer> stuck_loop_guard(int timeout_ms = 5000);
 
 // Catches every request to open a local file in the desktop's viewer, so that no
 // viewer is ever started by a test.
