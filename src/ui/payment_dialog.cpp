@@ -7,10 +7,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +60,17 @@ void PaymentDialog::setup_ui()
     cash_input = create_payment_row(layout, QStringLiteral("Cash Amount (%1)").arg(currency), QString::fromLatin1(COLORS.btn_cash));
     upi_input = create_payment_row(layout, QStringLiteral("UPI Amount (%1)").arg(currency), QString::fromLatin1(COLORS.btn_upi));
     card_input = create_payment_row(layout, QStringLiteral("Card Amount (%1)").arg(currency), QString::fromLatin1(COLORS.btn_card));
+    // The three fields start at one x position, whatever the width of their labels.
+    QList<QLabel *> row_labels;
+    int label_width = 0;
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->buddy() == cash_input || label->buddy() == upi_input || label->buddy() == card_input) {
+            row_labels << label;
+            label_width = std::max(label_width, label->sizeHint().width());
+        }
+    }
+    for (QLabel *label : row_labels)
+        label->setMinimumWidth(label_width);
 
     status_label = new QLabel(QStringLiteral("Remaining: %1").arg(currency) + QLatin1Char('0'), this);
     status_label->setObjectName(QStringLiteral("status"));
