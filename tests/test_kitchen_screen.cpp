@@ -3,9 +3,9 @@
 #include "services/order_service.h"
 #include "support/order_fixtures.h"
 #include "support/test_env.h"
+#include "support/widget_test.h"
 #include "ui/kitchen_screen.h"
 #include "ui/orders_screen.h"
-#include "ui/program_fonts.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
 
@@ -93,25 +93,14 @@ OrderSpec sale(const QString &invoice, int minute, const QString &type = vocab::
 
 } // namespace
 
-class TestKitchenScreen : public QObject
+class TestKitchenScreen : public WidgetTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestDataDir> data_;
+public:
+    TestKitchenScreen() : WidgetTest(Start::Seeded) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        apply_program_fonts();
-    }
-    void init()
-    {
-        data_ = std::make_unique<TestDataDir>();
-        data_->seed();
-    }
-    void cleanup() { data_.reset(); }
-
     void take_away_sale_moves_to_ready_in_two_presses()
     {
         const Order order = store_order(sale(QStringLiteral("INV-1"), 0));

@@ -2,9 +2,9 @@
 #include "database/db.h"
 #include "support/order_fixtures.h"
 #include "support/test_env.h"
+#include "support/widget_test.h"
 #include "ui/order_details_dialog.h"
 #include "ui/orders_screen.h"
-#include "ui/program_fonts.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -115,25 +115,14 @@ bool nearer(const QColor &c, const QColor &a, const QColor &b)
 
 } // namespace
 
-class TestOrdersScreen : public QObject
+class TestOrdersScreen : public WidgetTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestDataDir> data_;
+public:
+    TestOrdersScreen() : WidgetTest(Start::Seeded) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        apply_program_fonts();
-    }
-    void init()
-    {
-        data_ = std::make_unique<TestDataDir>();
-        data_->seed();
-    }
-    void cleanup() { data_.reset(); }
-
     void lists_the_hundred_newest_first()
     {
         // Stored out of time order: the list follows date_time, not the key.

@@ -15,7 +15,10 @@ void WidgetTest::initTestCase()
 void WidgetTest::init()
 {
     data_ = std::make_unique<TestDataDir>();
-    data_->create_tables();
+    if (start_ == Start::Seeded)
+        data_->seed();
+    else
+        data_->create_tables();
 }
 
 void WidgetTest::cleanup() { data_.reset(); }

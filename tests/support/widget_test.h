@@ -8,11 +8,15 @@
 
 class QLineEdit;
 
-// The common frame of a widget test: the desktop's stand-in for "Segoe UI", and an empty
-// database (tables only) of its own for every test function.
+// The common frame of a widget test: the program's fonts, and a database of its own for
+// every test function: empty tables, or the first-run content.
 class WidgetTest : public QObject
 {
     Q_OBJECT
+
+public:
+    enum class Start { EmptyTables, Seeded };
+    explicit WidgetTest(Start start = Start::EmptyTables) : start_(start) {}
 
 protected:
     TestDataDir &data() { return *data_; }
@@ -23,6 +27,7 @@ private Q_SLOTS:
     void cleanup();
 
 private:
+    Start start_;
     std::unique_ptr<TestDataDir> data_;
 };
 
