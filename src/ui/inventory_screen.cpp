@@ -10,7 +10,7 @@ InventoryScreen::InventoryScreen(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     auto *title = new QLabel(QStringLiteral("Inventory Management"), this);
-    title->setFont(QFont(QString::fromLatin1(FONTS.main), 20, QFont::Bold));
+    title->setFont(main_font(20, true));
     layout->addWidget(title);
     layout->addStretch();
 }

@@ -25,11 +25,6 @@
 
 namespace {
 
-QFont main_font(int points, bool bold)
-{
-    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
-}
-
 QLabel *plain_label(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

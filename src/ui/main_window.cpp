@@ -61,11 +61,6 @@ const QString kPosKey = QStringLiteral("pos");
 
 QString color(const char *name) { return QString::fromLatin1(name); }
 
-QFont main_font(int points, QFont::Weight weight = QFont::Normal)
-{
-    return QFont(QString::fromLatin1(FONTS.main), points, weight);
-}
-
 // The sidebar's dark gradient, top to bottom; every widget inside it that sets no
 // background of its own paints it again over its own height.
 QString sidebar_style()
@@ -138,7 +133,7 @@ QWidget *MainWindow::build_sidebar()
     }
     shop_title = new QLabel(shop_name, logo_area);
     shop_title->setTextFormat(Qt::PlainText); // stored text, never read as markup
-    shop_title->setFont(main_font(20, QFont::Bold));
+    shop_title->setFont(main_font(20, true));
     shop_title->setWordWrap(true);
     shop_title->setStyleSheet(QStringLiteral("color: %1; padding: 20px 10px 0px 20px;").arg(color(COLORS.btn_primary)));
     logo_layout->addWidget(shop_title);

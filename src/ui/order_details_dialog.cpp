@@ -20,11 +20,6 @@ QLabel *plain_label(const QString &text, QWidget *parent)
     return label;
 }
 
-QFont main_font(int points, bool bold)
-{
-    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
-}
-
 } // namespace
 
 OrderDetailsDialog::OrderDetailsDialog(QWidget *parent, qint64 order_id) : QDialog(parent)

@@ -10,7 +10,7 @@ QHBoxLayout *page_header(QWidget *page, const QString &title, QPushButton **refr
 {
     auto *header = new QHBoxLayout();
     auto *label = new QLabel(title, page);
-    label->setFont(QFont(QString::fromLatin1(FONTS.main), 20, QFont::Bold));
+    label->setFont(main_font(20, true));
     header->addWidget(label);
     header->addStretch();
     auto *button = new QPushButton(QStringLiteral("Refresh"), page);

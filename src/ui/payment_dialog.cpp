@@ -15,15 +15,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QFont dialog_font(int points, bool bold = true)
-{
-    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
-}
-
-} // namespace
-
 PaymentDialog::PaymentDialog(QWidget *parent, double grand_total_, const QString &default_method_)
     : QDialog(parent), grand_total(tender::total_due(grand_total_)), default_method(default_method_),
       payments(Payments::of(0.0, 0.0, 0.0))
@@ -45,13 +36,13 @@ void PaymentDialog::setup_ui()
     layout->setSpacing(15);
 
     auto *title = new QLabel(QStringLiteral("Complete Payment"), this);
-    title->setFont(dialog_font(18));
+    title->setFont(main_font(18, true));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
     auto *due = new QLabel(QStringLiteral("Total Due: %1%2").arg(currency, fmt::integer(grand_total)), this);
     due->setObjectName(QStringLiteral("total_due"));
-    due->setFont(dialog_font(16));
+    due->setFont(main_font(16, true));
     due->setAlignment(Qt::AlignCenter);
     due->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(COLORS.btn_danger)));
     layout->addWidget(due);
@@ -74,7 +65,7 @@ void PaymentDialog::setup_ui()
 
     status_label = new QLabel(QStringLiteral("Remaining: %1").arg(currency) + QLatin1Char('0'), this);
     status_label->setObjectName(QStringLiteral("status"));
-    status_label->setFont(dialog_font(12));
+    status_label->setFont(main_font(12, true));
     status_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(status_label);
     layout->addStretch();
@@ -88,7 +79,7 @@ void PaymentDialog::setup_ui()
     auto *confirm = new QPushButton(QStringLiteral("Confirm Payment"), this);
     confirm->setObjectName(QStringLiteral("confirm"));
     confirm->setFixedHeight(45);
-    confirm->setFont(dialog_font(12));
+    confirm->setFont(main_font(12, true));
     confirm->setDefault(true); // Return in an amount field confirms, never cancels
     confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 5px; }")
                                .arg(QString::fromLatin1(COLORS.btn_primary)));
@@ -117,7 +108,7 @@ QLineEdit *PaymentDialog::create_payment_row(QVBoxLayout *layout, const QString 
     // With a buddy, a label reads "&" as a mnemonic mark: a currency symbol holding one
     // has to be doubled to show.
     auto *label = new QLabel(QString(label_text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
-    label->setFont(dialog_font(10));
+    label->setFont(main_font(10, true));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     auto *field = new QLineEdit(QStringLiteral("0"), this);
     field->setFixedHeight(35);

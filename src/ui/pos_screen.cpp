@@ -39,11 +39,6 @@ const char *const kPayColourProperty = "pay_colour";
 
 QString colour(const char *name) { return QString::fromLatin1(name); }
 
-QFont main_font(int point_size, bool bold = false)
-{
-    return QFont(colour(FONTS.main), point_size, bold ? QFont::Bold : QFont::Normal);
-}
-
 // A button caption shows "&" only when doubled; single ones mark a mnemonic.
 QString literal_caption(const QString &text)
 {

@@ -14,5 +14,5 @@ void apply_program_fonts()
     for (const char *family : kFallbackFontFamilies)
         stand_ins << QString::fromLatin1(family);
     QFont::insertSubstitutions(QString::fromLatin1(FONTS.main), stand_ins);
-    QApplication::setFont(QFont(QString::fromLatin1(FONTS.main), 10));
+    QApplication::setFont(main_font(10));
 }

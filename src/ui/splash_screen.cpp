@@ -19,11 +19,11 @@ namespace {
 
 QString color(const char *name) { return QString::fromLatin1(name); }
 
-QLabel *make_label(const QString &text, int points, QFont::Weight weight, const char *text_color, QWidget *parent)
+QLabel *make_label(const QString &text, int points, bool bold, const char *text_color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText); // the shop name is stored text, not markup
-    label->setFont(QFont(QString::fromLatin1(FONTS.main), points, weight));
+    label->setFont(main_font(points, bold));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_color)));
     return label;
@@ -61,10 +61,10 @@ void SplashScreen::build_card()
     layout->setContentsMargins(50, 50, 50, 50);
     const QString shop_name = settings::read(QStringLiteral("restaurant_name"), QStringLiteral("Tavolix"));
     layout->addStretch();
-    layout->addWidget(make_label(shop_name, 36, QFont::Bold, COLORS.btn_primary, card));
-    layout->addWidget(make_label(QStringLiteral("Point of Sale System"), 14, QFont::Normal, COLORS.sidebar_active_text, card));
+    layout->addWidget(make_label(shop_name, 36, true, COLORS.btn_primary, card));
+    layout->addWidget(make_label(QStringLiteral("Point of Sale System"), 14, false, COLORS.sidebar_active_text, card));
     layout->addStretch();
-    progress_label = make_label(QStringLiteral("Initializing modules..."), 10, QFont::Normal, COLORS.sidebar_text, card);
+    progress_label = make_label(QStringLiteral("Initializing modules..."), 10, false, COLORS.sidebar_text, card);
     layout->addWidget(progress_label);
 
     progress_bar = new QProgressBar(card);

@@ -1,5 +1,10 @@
 #include "utils/constants.h"
 
+QFont main_font(int points, bool bold)
+{
+    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
+}
+
 namespace looks {
 
 QString tone_start(Tone tone)

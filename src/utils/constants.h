@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 // The program's one look: named colours, the font family and sizes, and the style
@@ -39,6 +40,9 @@ struct FontTable
     FontSizes sizes{};
 };
 inline constexpr FontTable FONTS{};
+
+// The program's font family at a point size, regular or bold.
+QFont main_font(int points, bool bold = false);
 
 // Stand-ins for "Segoe UI" on systems that lack it, in order of preference: humanist
 // sans families with the rupee sign.

@@ -54,7 +54,7 @@ CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double pric
     auto *name_lbl = line_label(name, 120, Qt::AlignLeft | Qt::AlignVCenter, this);
     name_lbl->setObjectName(QStringLiteral("name"));
     name_lbl->setWordWrap(true);
-    name_lbl->setFont(QFont(QString::fromLatin1(FONTS.main), 10));
+    name_lbl->setFont(main_font(10));
     layout->addWidget(name_lbl);
 
     auto *qty_layout = new QHBoxLayout();

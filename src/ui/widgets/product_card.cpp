@@ -17,16 +17,11 @@ namespace {
 constexpr int kPictureWidth = 140;
 constexpr int kPictureHeight = 120;
 
-QFont card_font(int points, bool bold)
-{
-    return QFont(QString::fromLatin1(FONTS.main), points, bold ? QFont::Bold : QFont::Normal);
-}
-
 // A label of the card: no border, transparent, so the card's own look shows through.
 QLabel *plain_label(const QString &text, int points, const QString &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(card_font(points, true));
+    label->setFont(main_font(points, true));
     label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(colour));
     return label;
 }
