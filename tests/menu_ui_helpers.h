@@ -121,9 +121,12 @@ inline QStringList headers(QTableWidget *table)
     return out;
 }
 
-// The row's button of that text in the table's last column.
+// The row's button of that text in the table's last column, scrolled into view.
 inline QAbstractButton *row_button(QTableWidget *table, int row, const QString &text)
 {
+    if (row < 0 || row >= table->rowCount())
+        return nullptr;
+    table->scrollTo(table->model()->index(row, 0));
     QWidget *cell = table->cellWidget(row, table->columnCount() - 1);
     return cell ? button_named(cell, text) : nullptr;
 }

@@ -31,7 +31,7 @@ ProductDialog::ProductDialog(QWidget *parent, std::optional<qint64> product_id_)
     setFixedSize(450, 400);
     setStyleSheet(form_dialog_style(QStringLiteral("ProductDialog")) +
                   QStringLiteral(" QLabel#img_lbl { border: 1px dashed #AAA; }"
-                                 " QPushButton#upload_button { background-color: %1; color: white; padding: 5px; }")
+                                 " QPushButton#upload_button { background-color: %1; color: white; padding: 5px; border: none; }")
                       .arg(QString::fromLatin1(COLORS.btn_primary)));
     if (product_id)
         product = db.get<Product>(QVariant(static_cast<qlonglong>(*product_id)));
