@@ -77,9 +77,10 @@ inline void choose_in_next_file_dialog(const QString &path, QString *title = nul
 }
 
 // Answers the next message box with `answer`, recording what it said.
-inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *seen)
+inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *seen,
+                            Qt::TextFormat *format = nullptr)
 {
-    on_next_modal([answer, seen](QWidget *modal) {
+    on_next_modal([answer, seen, format](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box) {
             modal->close();
@@ -89,6 +90,8 @@ inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        if (format)
+            *format = box->textFormat();
         if (QAbstractButton *button = box->button(answer))
             button->click();
         else

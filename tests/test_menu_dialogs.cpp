@@ -109,11 +109,13 @@ private Q_SLOTS:
     void price_label_takes_the_current_symbol()
     {
         Session s = SessionLocal();
-        settings::upsert(s, QStringLiteral("currency_symbol"), QStringLiteral("Rs."));
+        settings::upsert(s, QStringLiteral("currency_symbol"), QStringLiteral("Rs."));  // stored text, never markup
         s.commit();
         clear_currency_cache();
         ProductDialog dialog;
         QCOMPARE(form_labels(dialog).value(2), QStringLiteral("Price (Rs.):"));
+        auto *form = dialog.findChild<QFormLayout *>();
+        QCOMPARE(qobject_cast<QLabel *>(form->itemAt(2, QFormLayout::LabelRole)->widget())->textFormat(), Qt::PlainText);
     }
 
     void add_stores_the_form()

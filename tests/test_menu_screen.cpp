@@ -183,6 +183,14 @@ private Q_SLOTS:
         QCOMPARE(column_texts(categories, 1), (QStringList{"1", "2"}));
         QCOMPARE(categories->rowHeight(0), 50);
 
+        // Names are shown as written, in the table and in the boxes about them.
+        SeenMessageBox seen;
+        Qt::TextFormat format = Qt::AutoText;
+        answer_next_box(QMessageBox::No, &seen, &format);
+        click(row_button(products, 3, QStringLiteral("Delete")));
+        QCOMPARE(seen.text, QStringLiteral("Are you sure you want to delete product '<b>Bold</b>'?"));
+        QCOMPARE(format, Qt::PlainText);
+
         page.stack.hide();
         add_category(QStringLiteral("Soups"), 0);
         add_product({QStringLiteral("Tomato Soup"), std::nullopt, 90.0, true, QString()});
