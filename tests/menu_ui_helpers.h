@@ -50,9 +50,10 @@ std::shared_ptr<bool> on_next_form(std::function<void(T *)> fill)
 }
 
 // Picks `path` in the next file chooser (cancels it when `path` is empty).
-inline void choose_in_next_file_dialog(const QString &path, QString *title = nullptr, QString *filter = nullptr)
+inline void choose_in_next_file_dialog(const QString &path, QString *title = nullptr, QString *filter = nullptr,
+                                       QString *start_dir = nullptr)
 {
-    on_next_modal([path, title, filter](QWidget *modal) {
+    on_next_modal([path, title, filter, start_dir](QWidget *modal) {
         auto *chooser = qobject_cast<QFileDialog *>(modal);
         if (!chooser) {
             modal->close();
@@ -62,6 +63,8 @@ inline void choose_in_next_file_dialog(const QString &path, QString *title = nul
             *title = chooser->windowTitle();
         if (filter)
             *filter = chooser->nameFilters().join(QStringLiteral(";;"));
+        if (start_dir)
+            *start_dir = chooser->directory().absolutePath();
         if (path.isEmpty()) {
             chooser->reject();
             return;

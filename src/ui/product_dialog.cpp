@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ void ProductDialog::show_preview(const QString &path)
 
 void ProductDialog::upload_image()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Image"), QString(),
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Image"), QDir::currentPath(),
                                                         QStringLiteral("Images (*.png *.jpg *.jpeg)"));
     if (chosen.isEmpty())
         return;
