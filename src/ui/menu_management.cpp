@@ -6,6 +6,7 @@
 #include "ui/category_dialog.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
+#include "ui/plain_message_box.h"
 #include "ui/product_dialog.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
@@ -98,11 +98,11 @@ bool delete_confirmed(QWidget *parent, const MenuService::DeleteCheck &check)
     if (!check.found)
         return false;
     if (check.refusal) {
-        QMessageBox::warning(parent, QStringLiteral("Error"), *check.refusal);
+        show_plain_box(parent, QMessageBox::Warning, QStringLiteral("Error"), *check.refusal);
         return false;
     }
-    return QMessageBox::question(parent, QStringLiteral("Confirm Delete"), check.question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show_plain_box(parent, QMessageBox::Question, QStringLiteral("Confirm Delete"), check.question,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace
