@@ -126,6 +126,29 @@ private Q_SLOTS:
         QCOMPARE(due_text(dialog), QStringLiteral("Total Due: R&105"));
     }
 
+    // The currency symbol is drawn as typed in every text of the dialog and of its
+    // warnings, never read as markup.
+    void markup_in_the_symbol_shows_as_typed()
+    {
+        use_markup_currency();
+        auto dialog = dialog_with(105.0, QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0"));
+        QCOMPARE(due_text(*dialog), QStringLiteral("Total Due: ") + kMarkupSymbol + "105");
+        QCOMPARE(dialog->status_label->text(), QStringLiteral("Remaining: ") + kMarkupSymbol + "5");
+        QVERIFY(!drawn_in(dialog.get(), Qt::red));
+
+        QString box_text;
+        bool box_drew_markup = true;
+        on_next_modal([&](QWidget *modal) {
+            box_drew_markup = drawn_in(modal, Qt::red);
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                box_text = box->text();
+            modal->close();
+        });
+        QTest::mouseClick(button(*dialog, "confirm"), Qt::LeftButton);
+        QCOMPARE(box_text, QStringLiteral("Total paid is less than the Grand Total (") + kMarkupSymbol + "105).");
+        QVERIFY(!box_drew_markup);
+    }
+
     void status_line_follows_the_typing_data()
     {
         QTest::addColumn<QString>("cash");
