@@ -366,6 +366,8 @@ void TestPosCheckout::refused_before_payment_data()
     QTest::newRow("discount -10") << 100.0 << "-10"
                                   << "Invalid Input: Discount must be between 0 and 100 percent.";
     QTest::newRow("negative price") << -60.0 << "0" << "Invalid Input: The total cannot be negative.";
+    // 1e16 with 5% GST: beyond the whole units a payment can be counted in.
+    QTest::newRow("total too large to charge") << 1e16 << "0" << "Invalid Input: The total is too large to be charged.";
 }
 
 void TestPosCheckout::refused_before_payment()
