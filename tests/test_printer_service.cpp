@@ -533,6 +533,25 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("receipt.pdf")});
     }
 
+    // The new receipt takes the old one's place whole: a viewer still reading the old
+    // file reads all of it, and the name shows only the complete new one.
+    void a_viewer_of_the_old_receipt_keeps_it_whole()
+    {
+        generate(sample_record());
+        QFile old_file(out_path());
+        QVERIFY(old_file.open(QIODevice::ReadOnly));
+        const QByteArray first = old_file.peek(old_file.size());
+        ReceiptRecord record = sample_record();
+        record.invoice_no = QStringLiteral("INV-2");
+        const ReceiptReader pdf = generate(record);
+        QCOMPARE(pdf.find_all(QStringLiteral("Invoice: INV-2")).size(), size_t(1));
+        QCOMPARE(old_file.readAll(), first);
+        QVERIFY(first.endsWith("%%EOF\n") || first.trimmed().endsWith("%%EOF"));
+        QFile new_file(out_path());
+        QVERIFY(new_file.open(QIODevice::ReadOnly));
+        QVERIFY(new_file.readAll() != first);
+    }
+
     void a_relative_path_lands_in_the_working_directory()
     {
         const QString previous = QDir::currentPath();
