@@ -14,6 +14,9 @@ packages=(
   # the Debian package: dependencies from the linked libraries (dpkg-shlibdeps, file),
   # the validators, and a tracer to see where the unpacked program takes its assets from
   dpkg-dev file desktop-file-utils appstream lintian strace
+  # the accessibility audit (scripts/a11y-audit.sh): session bus, accessibility bus,
+  # its Python client and a pointer and keyboard driver
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
 )
 
 missing=()
