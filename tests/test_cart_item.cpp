@@ -39,15 +39,18 @@ private Q_SLOTS:
         QCOMPARE(line.minus_button()->size(), QSize(25, 25));
         QCOMPARE(line.remove_button()->size(), QSize(25, 25));
         QCOMPARE(line.accessibleName(), QStringLiteral("Veg Biryani"));
-        QCOMPARE(line.minus_button()->accessibleName(), QStringLiteral("Decrease Veg Biryani"));
-        QCOMPARE(line.plus_button()->accessibleName(), QStringLiteral("Increase Veg Biryani"));
-        QCOMPARE(line.remove_button()->accessibleName(), QStringLiteral("Remove Veg Biryani"));
+        // The buttons read as they look; which line they act on is their description.
+        QCOMPARE(line.minus_button()->accessibleDescription(), QStringLiteral("Decrease Veg Biryani"));
+        QCOMPARE(line.plus_button()->accessibleDescription(), QStringLiteral("Increase Veg Biryani"));
+        QCOMPARE(line.remove_button()->accessibleDescription(), QStringLiteral("Remove Veg Biryani"));
         // What assistive technology is told.
         line.show();
         QCOMPARE(QAccessible::queryAccessibleInterface(&line)->text(QAccessible::Name), QStringLiteral("Veg Biryani"));
         QAccessibleInterface *plus = QAccessible::queryAccessibleInterface(line.plus_button());
         QCOMPARE(plus->role(), QAccessible::Button);
-        QCOMPARE(plus->text(QAccessible::Name), QStringLiteral("Increase Veg Biryani"));
+        QCOMPARE(plus->text(QAccessible::Name), QStringLiteral("+"));
+        QCOMPARE(plus->text(QAccessible::Description), QStringLiteral("Increase Veg Biryani"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(line.remove_button())->text(QAccessible::Name), QStringLiteral("\U0001F5D1"));
     }
 
     // The name and the currency symbol are drawn as typed, never as markup.

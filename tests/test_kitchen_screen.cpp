@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(badge->styleSheet().contains(QStringLiteral("background-color: #FEF9E7; color: #F1C40F")));
         QPushButton *start = action_button(card);
         QCOMPARE(start->text(), QStringLiteral("Start Preparing"));
-        QCOMPARE(start->accessibleName(), QStringLiteral("Start Preparing INV-1"));
+        QCOMPARE(start->accessibleDescription(), QStringLiteral("Start Preparing INV-1"));
         QVERIFY(start->styleSheet().contains(QString::fromLatin1(COLORS.btn_primary)));
 
         QTest::mouseClick(start, Qt::LeftButton);
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid #FF8C00")));
         QPushButton *ready = action_button(card);
         QCOMPARE(ready->text(), QStringLiteral("Mark Ready"));
-        QCOMPARE(ready->accessibleName(), QStringLiteral("Mark Ready INV-1"));
+        QCOMPARE(ready->accessibleDescription(), QStringLiteral("Mark Ready INV-1"));
         QVERIFY(ready->styleSheet().contains(QString::fromLatin1(COLORS.btn_cash)));
 
         const QPointer<QFrame> pressed = card;
@@ -304,7 +304,7 @@ private Q_SLOTS:
         KitchenScreen screen;
         screen.show();
         QPushButton *start = action_button(placed_cards(screen).front().card);
-        QCOMPARE(start->accessibleName(), QStringLiteral("Start Preparing INV-GONE"));
+        QCOMPARE(start->accessibleDescription(), QStringLiteral("Start Preparing INV-GONE"));
         {
             Session session = SessionLocal();
             session.remove(gone);

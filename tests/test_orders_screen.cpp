@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(table->item(99, 0)->text(), QStringLiteral("INV-001"));
         QVERIFY(table->findItems(QStringLiteral("INV-000"), Qt::MatchExactly).isEmpty());
         QCOMPARE(table->rowHeight(0), 50);
-        QCOMPARE(view_button(table, 99)->accessibleName(), QStringLiteral("View INV-001"));
+        QCOMPARE(view_button(table, 99)->accessibleDescription(), QStringLiteral("View INV-001"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(view_button(table, 99))->text(QAccessible::Name), QStringLiteral("View"));
         QVERIFY(!(table->item(0, 1)->flags() & (Qt::ItemIsEditable | Qt::ItemIsSelectable)));
     }
 

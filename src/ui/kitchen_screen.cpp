@@ -224,7 +224,7 @@ QWidget *KitchenScreen::create_order_card(const Order &order, Session &db)
 
     if (const std::optional<QString> action = content.action_text()) {
         auto *button = new QPushButton(*action, card);
-        button->setAccessibleName(QStringLiteral("%1 %2").arg(*action, order.invoice_no.value_or(QString())));
+        button->setAccessibleDescription(QStringLiteral("%1 %2").arg(*action, order.invoice_no.value_or(QString())));
         button->setFixedHeight(45);
         button->setCursor(Qt::PointingHandCursor);
         const looks::Tone tone = content.status == vocab::kPreparing ? looks::Tone::Green : looks::Tone::Orange;

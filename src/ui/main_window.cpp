@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "ui/clock_label.h"
 #include "ui/database_error_box.h"
+#include "ui/field_names.h"
 #include "ui/customers_screen.h"
 #include "ui/inventory_screen.h"
 #include "ui/kitchen_screen.h"
@@ -190,6 +191,7 @@ QWidget *MainWindow::build_header()
 
     search_input = new QLineEdit(header);
     search_input->setPlaceholderText(QStringLiteral("Search food items..."));
+    name_after_placeholder(search_input);
     search_input->setFixedWidth(400);
     search_input->setStyleSheet(search_style());
     connect(search_input, &QLineEdit::textChanged, this, &MainWindow::on_search);

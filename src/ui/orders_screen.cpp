@@ -102,7 +102,7 @@ QWidget *OrdersScreen::view_button_cell(qint64 order_id, const QString &invoice_
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(5, 0, 5, 0);
     auto *view = new QPushButton(QStringLiteral("View"), cell);
-    view->setAccessibleName(QStringLiteral("View %1").arg(invoice_no));
+    view->setAccessibleDescription(QStringLiteral("View %1").arg(invoice_no));
     view->setCursor(Qt::PointingHandCursor);
     view->setStyleSheet(looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow));
     connect(view, &QPushButton::clicked, this, [this, order_id]() { view_order(order_id); });

@@ -8,6 +8,7 @@
 #include "services/stock_limit.h"
 #include "ui/customer_dialog.h"
 #include "ui/database_error_box.h"
+#include "ui/field_names.h"
 #include "ui/message_boxes.h"
 #include "ui/payment_dialog.h"
 #include "ui/text_label.h"
@@ -308,11 +309,10 @@ void POSScreen::build_totals(QWidget *panel, QVBoxLayout *layout)
     tax_label = create_total_row(panel, totals, gst_title(gst_percentage), zero, &gst_title_label);
 
     auto *discount_row = new QHBoxLayout;
-    discount_row->addWidget(text_label(QStringLiteral("Discount %"), panel));
     discount_input = new QLineEdit(QStringLiteral("0"), panel);
+    discount_row->addWidget(field_label(QStringLiteral("Discount %"), discount_input, panel));
     discount_input->setFixedWidth(70);
     discount_input->setAlignment(Qt::AlignCenter);
-    discount_input->setAccessibleName(QStringLiteral("Discount %"));
     discount_input->setStyleSheet(looks::input_field(5, true));
     connect(discount_input, &QLineEdit::textChanged, this, [this] { guarded([this] { calculate_totals(); }); });
     discount_row->addWidget(discount_input, 0, Qt::AlignRight);

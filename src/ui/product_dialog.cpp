@@ -2,6 +2,7 @@
 
 #include "services/menu_service.h"
 #include "services/product_image.h"
+#include "ui/field_names.h"
 #include "ui/form_dialog.h"
 #include "ui/message_boxes.h"
 #include "utils/constants.h"
@@ -46,10 +47,8 @@ void ProductDialog::setup_ui()
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout();
     const auto add_row = [this, form](const QString &text, QWidget *field) {
-        auto *label = new QLabel(text, this);
-        label->setTextFormat(Qt::PlainText); // the price label carries the stored symbol
-        field->setAccessibleName(text.chopped(1));
-        form->addRow(label, field);
+        // Plain text: the price label carries the stored symbol.
+        form->addRow(field_label(text, field, this), field);
     };
 
     name_input = new QLineEdit(this);

@@ -14,11 +14,11 @@
 
 namespace {
 
-QPushButton *step_button(const QString &text, const QString &accessible_name, QWidget *parent)
+QPushButton *step_button(const QString &text, const QString &description, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFixedSize(25, 25);
-    button->setAccessibleName(accessible_name);
+    button->setAccessibleDescription(description);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: #F0F0F0; border: 1px solid #DDDDDD; "
                                          "border-radius: 3px; font-weight: bold; }"
                                          " QPushButton:hover { background-color: #E0E0E0; }"));
@@ -77,7 +77,7 @@ CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double pric
     // text colour; a colour emoji font would paint its own picture and ignore it.
     remove_btn_ = new QPushButton(QStringLiteral("\U0001F5D1"), this);
     remove_btn_->setFixedSize(25, 25);
-    remove_btn_->setAccessibleName(QStringLiteral("Remove %1").arg(name));
+    remove_btn_->setAccessibleDescription(QStringLiteral("Remove %1").arg(name));
     remove_btn_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                                               "font-family: \"Symbola\", \"%2\"; font-size: 16px; }"
                                               " QPushButton:hover { background-color: #FFE5E5; border-radius: 3px; }")
