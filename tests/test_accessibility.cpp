@@ -103,10 +103,14 @@ QStringList field_problems(QWidget *field)
         return {QStringLiteral("%1 has no accessible name (label \"%2\", placeholder \"%3\")").arg(describe(field), label, placeholder)};
     if (label.isEmpty() && placeholder.isEmpty())
         return {QStringLiteral("%1 \"%2\" is tied to no label and has no placeholder").arg(describe(field), name)};
+    // A field in a table row is named by its column and, after a colon, by its row.
+    const bool in_table = !label.isEmpty() && !has_label_relation(field);
+    if (in_table && (name == label || name.startsWith(label + QLatin1Char(':'))))
+        return {};
     if (name != label_reading(label) && name != placeholder)
         return {QStringLiteral("%1 is named \"%2\", its label reads \"%3\", its placeholder \"%4\"")
                     .arg(describe(field), name, label_reading(label), placeholder)};
-    if (combo && !has_label_relation(field) && !qobject_cast<QTableWidget *>(field->parentWidget()->parentWidget()))
+    if (combo && !has_label_relation(field))
         return {QStringLiteral("%1 \"%2\" is not tied to its label").arg(describe(field), name)};
     return {};
 }
