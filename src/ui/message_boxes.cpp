@@ -11,3 +11,10 @@ void show_stock_limit_message(QWidget *parent, double limit)
     box.setStyleSheet(looks::alert_box());
     box.exec();
 }
+
+bool confirm_delete(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Delete"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
