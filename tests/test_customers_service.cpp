@@ -3,11 +3,10 @@
 #include "database/db.h"
 #include "services/customer_service.h"
 #include "support/order_fixtures.h"
-#include "support/test_env.h"
+#include "support/store_test.h"
 
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -28,20 +27,11 @@ qint64 next_id()
 
 } // namespace
 
-class TestCustomersService : public QObject
+class TestCustomersService : public StoreTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDataDir> data_;
-
 private Q_SLOTS:
-    void init()
-    {
-        data_ = std::make_unique<TestDataDir>();
-        data_->create_tables();
-    }
-    void cleanup() { data_.reset(); }
-
     void search_data()
     {
         QTest::addColumn<QString>("search");

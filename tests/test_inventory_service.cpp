@@ -2,33 +2,13 @@
 // and the pending edits with how they are written.
 #include "database/db.h"
 #include "services/inventory_service.h"
-#include "support/test_env.h"
+#include "support/stock_fixtures.h"
+#include "support/store_test.h"
 
 #include <QtTest>
 
-#include <memory>
 
 namespace {
-
-qint64 store(const QString &name, bool tracked = false, double stock = 0.0, double minimum = 0.0, bool active = true)
-{
-    Session s = SessionLocal();
-    Product p;
-    p.name = name;
-    p.track_inventory = tracked;
-    p.current_stock = stock;
-    p.minimum_stock = minimum;
-    p.is_active = active;
-    const Product &added = s.add(p);
-    s.commit();
-    return added.id;
-}
-
-Product stored(qint64 id)
-{
-    Session s = SessionLocal();
-    return s.get<Product>(QVariant(static_cast<qlonglong>(id))).value();
-}
 
 QStringList names_for(const QString &search)
 {
@@ -41,20 +21,11 @@ QStringList names_for(const QString &search)
 
 } // namespace
 
-class TestInventoryService : public QObject
+class TestInventoryService : public StoreTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDataDir> data_;
-
 private Q_SLOTS:
-    void init()
-    {
-        data_ = std::make_unique<TestDataDir>();
-        data_->create_tables();
-    }
-    void cleanup() { data_.reset(); }
-
     void low_stock_data()
     {
         QTest::addColumn<bool>("tracked");
@@ -101,12 +72,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, search);
         QFETCH(QStringList, names);
-        store(QStringLiteral("Veg Pizza"));
-        store(QStringLiteral("garlic bread"), false, 0, 0, /*active*/ false);
-        store(QStringLiteral("PIZZA BIANCA"));
-        store(QStringLiteral("Zucchini Fries"));
-        store(QStringLiteral("Cold Coffee"), true, 4, 2);
-        store(QStringLiteral("pizza_slice"));
+        store_stock_product(QStringLiteral("Veg Pizza"), false, 0);
+        store_stock_product(QStringLiteral("garlic bread"), false, 0, 0, /*active*/ false);
+        store_stock_product(QStringLiteral("PIZZA BIANCA"), false, 0);
+        store_stock_product(QStringLiteral("Zucchini Fries"), false, 0);
+        store_stock_product(QStringLiteral("Cold Coffee"), true, 4, 2);
+        store_stock_product(QStringLiteral("pizza_slice"), false, 0);
         QCOMPARE(names_for(search), names);
     }
 
@@ -140,9 +111,9 @@ private Q_SLOTS:
     // its stock when only the minimum was edited; a product deleted meanwhile is skipped.
     void apply_writes_only_touched_fields_of_existing_products()
     {
-        const qint64 soup = store(QStringLiteral("Soup"), true, 20, 5);
-        const qint64 tea = store(QStringLiteral("Tea"), false, 8, 1);
-        const qint64 gone = store(QStringLiteral("Gone"), true, 3, 1);
+        const qint64 soup = store_stock_product(QStringLiteral("Soup"), true, 20, 5);
+        const qint64 tea = store_stock_product(QStringLiteral("Tea"), false, 8, 1);
+        const qint64 gone = store_stock_product(QStringLiteral("Gone"), true, 3, 1);
         PendingStockEdits edits;
         edits.record(soup, std::nullopt, std::nullopt, 6.0);
         edits.record(gone, std::nullopt, 99.0);
@@ -159,11 +130,11 @@ private Q_SLOTS:
         QCOMPARE(edits.apply(s), 2);
         s.commit();
         s.close();
-        QCOMPARE(stored(soup).current_stock, std::optional<double>(17.0));
-        QCOMPARE(stored(soup).minimum_stock, std::optional<double>(6.0));
-        QCOMPARE(stored(tea).track_inventory, std::optional<bool>(true));
-        QCOMPARE(stored(tea).current_stock, std::optional<double>(12.0));
-        QCOMPARE(stored(tea).minimum_stock, std::optional<double>(1.0));
+        QCOMPARE(stored_product(soup).current_stock, std::optional<double>(17.0));
+        QCOMPARE(stored_product(soup).minimum_stock, std::optional<double>(6.0));
+        QCOMPARE(stored_product(tea).track_inventory, std::optional<bool>(true));
+        QCOMPARE(stored_product(tea).current_stock, std::optional<double>(12.0));
+        QCOMPARE(stored_product(tea).minimum_stock, std::optional<double>(1.0));
         Session check = SessionLocal();
         QCOMPARE(check.query<Product>().count(), qint64(2));
     }

@@ -5,11 +5,11 @@
 #include "ui/customer_dialog.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
+#include "ui/page_header.h"
 #include "ui/message_boxes.h"
 #include "utils/constants.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -47,17 +47,8 @@ void CustomersScreen::setup_ui()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
 
-    auto *header = new QHBoxLayout();
-    auto *title = new QLabel(QStringLiteral("Customers"), this);
-    title->setFont(main_font(20, true));
-    header->addWidget(title);
-    search_input = new QLineEdit(this);
-    search_input->setObjectName(QStringLiteral("search_input"));
-    search_input->setFixedWidth(300);
-    search_input->setPlaceholderText(QStringLiteral("Search by name or mobile..."));
-    search_input->setAccessibleName(search_input->placeholderText());
-    header->addWidget(search_input);
-    header->addStretch();
+    QHBoxLayout *header = search_page_header(this, QStringLiteral("Customers"), QStringLiteral("Search by name or mobile..."),
+                                             &search_input);
     add_btn = new QPushButton(QStringLiteral("+ Add Customer"), this);
     add_btn->setObjectName(QStringLiteral("add_btn"));
     add_btn->setFixedSize(140, 45);

@@ -3,12 +3,12 @@
 #include "database/db.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
+#include "ui/page_header.h"
 #include "utils/constants.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,17 +70,8 @@ void InventoryScreen::setup_ui()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
 
-    auto *header = new QHBoxLayout();
-    auto *title = new QLabel(QStringLiteral("Inventory Management"), this);
-    title->setFont(main_font(20, true));
-    header->addWidget(title);
-    search_input = new QLineEdit(this);
-    search_input->setObjectName(QStringLiteral("search_input"));
-    search_input->setFixedWidth(300);
-    search_input->setPlaceholderText(QStringLiteral("Search products..."));
-    search_input->setAccessibleName(search_input->placeholderText());
-    header->addWidget(search_input);
-    header->addStretch();
+    QHBoxLayout *header = search_page_header(this, QStringLiteral("Inventory Management"), QStringLiteral("Search products..."),
+                                             &search_input);
     save_btn = new QPushButton(kSaveText, this);
     save_btn->setObjectName(QStringLiteral("save_btn"));
     save_btn->setEnabled(false);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLineEdit;
+class QWidget;
 
 // The common frame of a widget test: the program's fonts, and a database of its own for
 // every test function: empty tables, or the first-run content.
@@ -33,3 +34,7 @@ private:
 
 // Replaces a field's text as an operator does: select all, then type (or delete).
 void type_into(QLineEdit *field, const QString &text);
+
+// Puts `screen` into `frame` as the main window's page stack holds it, with the page
+// background and text colour the stack gives it; for rendering a page on its own.
+void frame_as_page(QWidget &frame, QWidget *screen);
