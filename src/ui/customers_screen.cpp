@@ -89,7 +89,6 @@ void CustomersScreen::load_customers()
     table->setRowCount(static_cast<int>(customers.size()));
     for (int row = 0; row < static_cast<int>(customers.size()); ++row) {
         const CustomerService::Row texts = CustomerService::row(customers[row]);
-        table->setRowHeight(row, kRowHeight);
         int column = 0;
         for (const QString &text : {texts.name, texts.mobile, texts.email, texts.address, texts.loyalty_points})
             table->setItem(row, column++, read_only_item(text));
@@ -100,7 +99,7 @@ void CustomersScreen::load_customers()
 
 QWidget *CustomersScreen::action_cell(qint64 cid, const QString &name)
 {
-    auto *cell = new QWidget(table);
+    auto *cell = new QWidget(table->viewport()); // where the view puts it: polished only once
     cell->setObjectName(QStringLiteral("action_cell"));
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);

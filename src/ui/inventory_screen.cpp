@@ -115,6 +115,11 @@ void InventoryScreen::load_inventory()
         show_database_error(this, error);
     }
     table->setUpdatesEnabled(false);
+    // The old rows' controls go at once: left to the view they would wait in the event
+    // queue, and every widget destroyed later would search the whole queue.
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 1; column < table->columnCount(); ++column)
+            delete table->cellWidget(row, column);
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(products.size()));
     for (int row = 0; row < static_cast<int>(products.size()); ++row)
@@ -127,19 +132,20 @@ void InventoryScreen::add_row(int row, const Product &product)
     const qint64 id = product.id;
     const QString name = product.name.value_or(QString());
     const bool tracked = product.track_inventory.value_or(false);
-    table->setRowHeight(row, kRowHeight);
     table->setItem(row, 0, read_only_item(name));
 
     // Every control gets its stored value before it is connected, so loading records nothing.
-    auto *track = new QComboBox(table);
+    // Made inside the viewport, where the view puts them, so each is polished only once.
+    QWidget *cells = table->viewport();
+    auto *track = new QComboBox(cells);
     track->addItems({kYes, kNo});
     track->setCurrentIndex(tracked ? 0 : 1);
     track->setAccessibleName(QStringLiteral("%1: %2").arg(kHeaders[1], name));
-    auto *current = stock_box(product.current_stock.value_or(0.0), QStringLiteral("%1: %2").arg(kHeaders[2], name), table);
+    auto *current = stock_box(product.current_stock.value_or(0.0), QStringLiteral("%1: %2").arg(kHeaders[2], name), cells);
     current->setEnabled(tracked);
     // Decided from the stored values; edits do not change it until the next load.
     current->setProperty("low_stock", is_low_stock(product));
-    auto *minimum = stock_box(product.minimum_stock.value_or(0.0), QStringLiteral("%1: %2").arg(kHeaders[3], name), table);
+    auto *minimum = stock_box(product.minimum_stock.value_or(0.0), QStringLiteral("%1: %2").arg(kHeaders[3], name), cells);
 
     connect(track, &QComboBox::currentTextChanged, this,
             [this, id, current](const QString &text) { mark_changed(id, text == kYes, std::nullopt, std::nullopt, current); });
