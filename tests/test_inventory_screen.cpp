@@ -326,13 +326,15 @@ private Q_SLOTS:
         QVERIFY(!shows_low_stock(min_box(screen, QStringLiteral("Paneer Tikka"))));
         if (!low)
             return;
-        // Decided at the load: editing does not change it, greyed out it stays red.
+        // Decided at the load: editing does not change it; greyed out, it reads grey as
+        // every greyed-out box does, still bold.
         type_value(min_box(screen, QStringLiteral("Paneer Tikka")), QStringLiteral("0"));
         type_value(box, QStringLiteral("100"));
         QVERIFY(shows_low_stock(box));
         choose(track_box(screen, QStringLiteral("Paneer Tikka")), QStringLiteral("No"));
         QVERIFY(!box->isEnabled());
-        QVERIFY(shows_low_stock(box));
+        QCOMPARE(text_of(box)->palette().color(QPalette::Text), QColor(0xA0, 0xA0, 0xA0));
+        QVERIFY(text_of(box)->font().bold());
     }
 
     // Shown within the boxes' range and to two decimals, never written back unless the

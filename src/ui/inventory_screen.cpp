@@ -43,9 +43,9 @@ QString page_style()
                           " QComboBox QAbstractItemView { background-color: white; color: %1; "
                           "selection-background-color: %2; }"
                           " QDoubleSpinBox { background-color: white; color: %1; }"
-                          " QDoubleSpinBox:disabled { background-color: #F5F5F5; color: #A0A0A0; }"
-                          // after :disabled, so that a greyed-out low box keeps its red
-                          " QDoubleSpinBox[low_stock=\"true\"] { color: %3; font-weight: bold; }")
+                          " QDoubleSpinBox[low_stock=\"true\"] { color: %3; font-weight: bold; }"
+                          // last, so that a greyed-out box reads grey, low on stock or not
+                          " QDoubleSpinBox:disabled { background-color: #F5F5F5; color: #A0A0A0; }")
                .arg(dark, primary, QString::fromLatin1(COLORS.btn_danger));
 }
 
