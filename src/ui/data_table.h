@@ -7,10 +7,10 @@ class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 
-// The read-only lists of the back-office pages: columns sharing the width equally, no
-// row numbers, no editing, selecting or sorting, rows of one height. The look comes
-// from the page's style sheet (looks::data_table).
+// A back-office list: the given headers sharing the width, no row header, rows of
+// `row_height`, cells neither editable nor selectable, headers that ignore clicks.
+// Its look comes from the page's sheet (looks::data_table).
 QTableWidget *make_data_table(const QStringList &headers, int row_height, QWidget *parent);
 
-// A cell that shows its text (as plain text) and can be neither edited nor selected.
+// A text cell that cannot be edited or selected.
 QTableWidgetItem *read_only_item(const QString &text);

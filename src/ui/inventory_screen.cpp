@@ -4,13 +4,13 @@
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
 #include "ui/page_header.h"
+#include "ui/plain_message_box.h"
 #include "utils/constants.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -183,10 +183,11 @@ void InventoryScreen::save_changes()
         }
     } catch (const DatabaseError &error) {
         // Nothing was written; the edits and the starred button stay for another try.
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save changes: ") + error.message());
+        show_plain_box(this, QMessageBox::Critical, QStringLiteral("Error"),
+                       QStringLiteral("Failed to save changes: ") + error.message());
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Inventory updated successfully!"));
+    show_plain_box(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Inventory updated successfully!"));
     show_nothing_pending();
     load_inventory();
 }

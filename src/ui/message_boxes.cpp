@@ -3,18 +3,27 @@
 #include "services/stock_limit.h"
 #include "utils/constants.h"
 
-#include <QMessageBox>
+#include <QString>
+
+namespace {
+
+void run_box(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    run_box(box);
+}
 
 void show_stock_limit_message(QWidget *parent, double limit)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Limit Reached"), stock_limit_text(limit), QMessageBox::Ok, parent);
     box.setStyleSheet(looks::alert_box());
-    box.exec();
-}
-
-bool confirm_delete(QWidget *parent, const QString &text)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Delete"), text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
+    run_box(box);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QMessageBox>
+
+class QString;
 class QWidget;
+
+// A modal message box with one OK button, parented to `parent`, whose text is shown as
+// it stands: stored or typed text in it (a currency symbol, an invoice number, the
+// store's reason) never reads as markup.
+void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 
 // The stock-limit alert ("Limit Reached", "Only {limit} items available in stock.", the
 // limit's fraction dropped) in the alert box look; modal, parented to `parent`.
 void show_stock_limit_message(QWidget *parent, double limit);
-
-class QString;
-
-// The question "Confirm Delete" with Yes and No, its text shown as plain text (it names
-// stored records); modal, parented to `parent`. True only for Yes.
-bool confirm_delete(QWidget *parent, const QString &text);
