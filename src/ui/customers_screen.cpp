@@ -6,7 +6,7 @@
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
 #include "ui/page_header.h"
-#include "ui/plain_message_box.h"
+#include "ui/message_boxes.h"
 #include "utils/constants.h"
 
 #include <QHBoxLayout>
@@ -141,8 +141,8 @@ void CustomersScreen::delete_customer(qint64 cid)
             return; // deleted meanwhile: nothing to ask
         const QString question = QStringLiteral("Are you sure you want to delete customer '%1'?")
                                      .arg(customer->name.value_or(QString()));
-        if (show_plain_box(this, QMessageBox::Question, QStringLiteral("Confirm Delete"), question,
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (show_message(this, QMessageBox::Question, QStringLiteral("Confirm Delete"), question,
+                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
         session.remove(*customer);
         session.commit();

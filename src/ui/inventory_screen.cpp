@@ -4,7 +4,7 @@
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
 #include "ui/page_header.h"
-#include "ui/plain_message_box.h"
+#include "ui/message_boxes.h"
 #include "utils/constants.h"
 
 #include <QComboBox>
@@ -183,11 +183,11 @@ void InventoryScreen::save_changes()
         }
     } catch (const DatabaseError &error) {
         // Nothing was written; the edits and the starred button stay for another try.
-        show_plain_box(this, QMessageBox::Critical, QStringLiteral("Error"),
-                       QStringLiteral("Failed to save changes: ") + error.message());
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"),
+                     QStringLiteral("Failed to save changes: ") + error.message());
         return;
     }
-    show_plain_box(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Inventory updated successfully!"));
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Inventory updated successfully!"));
     show_nothing_pending();
     load_inventory();
 }

@@ -7,18 +7,19 @@
 
 namespace {
 
-void run_box(QMessageBox &box)
+QMessageBox::StandardButton run_box(QMessageBox &box)
 {
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 } // namespace
 
-void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+QMessageBox::StandardButton show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                         const QString &text, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    run_box(box);
+    QMessageBox box(icon, title, text, buttons, parent);
+    return run_box(box);
 }
 
 void show_stock_limit_message(QWidget *parent, double limit)
