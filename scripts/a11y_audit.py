@@ -59,6 +59,7 @@ class Audit:
     def __init__(self, out_dir, data_dir):
         self.out_dir = out_dir
         self.findings = []
+        self.notes = []  # empty table cells: an empty value, or a widget the table does not expose
         self.data_texts = store_texts(data_dir)
         self.app = None
 
@@ -155,7 +156,8 @@ class Audit:
 
     def check_table(self, step, node):
         """Widgets placed in cells (buttons, pictures, fields) are not children of the
-        cells in Qt's table interface: a cell that shows one reads as empty."""
+        cells in Qt's table interface: a cell that shows one reads as empty, like a cell
+        without a value. Both are noted, column by column."""
         table = node.queryTable()
         empty = {}
         for row in range(table.nRows):
@@ -166,8 +168,7 @@ class Audit:
         for column, count in sorted(empty.items()):
             header = table.getColumnHeader(column)
             heading = header.name if header is not None else str(column)
-            self.note(step, node, f"{count} of {table.nRows} cells of column {heading!r} read as empty "
-                                  "(what they show is not in the accessible tree)")
+            self.notes.append(f"[{step}] table column {heading!r}: {count} of {table.nRows} cells read as empty")
 
     def check_field(self, step, node):
         labels = label_names(node)
@@ -369,6 +370,12 @@ def main():
     report = os.path.join(args.out, "findings.txt")
     with open(report, "w", encoding="utf-8") as out:
         out.writelines(line + "\n" for line in audit.findings)
+        out.writelines("note: " + line + "\n" for line in audit.notes)
+    if audit.notes:
+        print("a11y-audit: table cells that read as empty (an empty value, or a widget placed in the cell,"
+              " which Qt's table interface does not expose; not counted as findings):")
+        for line in audit.notes:
+            print("  " + line)
     if audit.findings:
         print(f"a11y-audit: {len(audit.findings)} finding(s):")
         for line in audit.findings:

@@ -67,9 +67,12 @@ QString visible_label_of(QWidget *field)
     }
     for (QWidget *p = field->parentWidget(); p; p = p->parentWidget()) {
         if (auto *table = qobject_cast<QTableWidget *>(p)) {
-            const QModelIndex cell = table->indexAt(field->mapTo(table->viewport(), QPoint(1, 1)));
-            if (QTableWidgetItem *heading = table->horizontalHeaderItem(cell.column()))
-                return heading->text();
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    QWidget *cell = table->cellWidget(row, column);
+                    if (cell && (cell == field || cell->isAncestorOf(field)))
+                        return table->horizontalHeaderItem(column) ? table->horizontalHeaderItem(column)->text() : QString();
+                }
             return QString();
         }
     }
@@ -235,8 +238,15 @@ private:
     // A button of the table's first row, in its last (action) column.
     void click_row_button(const QString &table_name, const QString &text)
     {
-        auto *table = window->findChild<QTableWidget *>(table_name);
+        click_row_button(window->findChild<QTableWidget *>(table_name), text);
+    }
+
+    void click_row_button(QTableWidget *table, const QString &text)
+    {
         QVERIFY(table && table->rowCount() > 0);
+        // Scrolled into view first, as the operator does: a press on a half-hidden cell
+        // scrolls the table under the pointer.
+        table->scrollTo(table->model()->index(0, table->columnCount() - 1));
         QWidget *cell = table->cellWidget(0, table->columnCount() - 1);
         QVERIFY(cell);
         click(visible_button(cell, text));
@@ -338,10 +348,7 @@ private Q_SLOTS:
             << QStringLiteral("Payment & Checkout") << false;
         QTest::newRow("order details")
             << Open([](TestAccessibility *t) {
-                   t->go_to("orders");
-                   auto *table = t->window->screens.value("orders")->findChild<QTableWidget *>();
-                   QVERIFY(table && table->rowCount() > 0);
-                   t->click(visible_button(table->cellWidget(0, table->columnCount() - 1), "View"));
+                   t->click_row_button(t->go_to("orders")->findChild<QTableWidget *>(), "View");
                })
             << QStringLiteral("Order Details") << false;
         QTest::newRow("new product")
@@ -353,6 +360,12 @@ private Q_SLOTS:
                    t->click_row_button("prod_table", "Edit");
                })
             << QStringLiteral("Edit Product") << false;
+        QTest::newRow("product delete, answered No")
+            << Open([](TestAccessibility *t) {
+                   t->go_to("menu");
+                   t->click_row_button("prod_table", "Delete");
+               })
+            << QStringLiteral("Confirm Delete") << true;
         QTest::newRow("delete of a category that holds products")
             << Open([](TestAccessibility *t) {
                    t->show_categories_tab();
@@ -371,6 +384,19 @@ private Q_SLOTS:
                    t->click_row_button("cat_table", "Edit");
                })
             << QStringLiteral("Edit Category") << false;
+        QTest::newRow("new customer")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("customers"), "+ Add Customer")); })
+            << QStringLiteral("Add Customer") << false;
+        QTest::newRow("customer edit")
+            << Open([](TestAccessibility *t) {
+                   t->click_row_button(t->go_to("customers")->findChild<QTableWidget *>(), "Edit");
+               })
+            << QStringLiteral("Edit Customer") << false;
+        QTest::newRow("customer delete, answered No")
+            << Open([](TestAccessibility *t) {
+                   t->click_row_button(t->go_to("customers")->findChild<QTableWidget *>(), "Delete");
+               })
+            << QStringLiteral("Confirm Delete") << true;
     }
 
     void windows_carry_their_titles()
