@@ -25,7 +25,8 @@ QString colour(const char *name) { return QString::fromLatin1(name); }
 // from the page keep their own looks.
 QString page_style()
 {
-    return QStringLiteral("QLabel#settings_title, QGroupBox#general_configuration QLabel { color: %1; }"
+    return QStringLiteral("QLabel#settings_title { color: %1; }"
+                          " QGroupBox#general_configuration QLabel { color: %1; background: transparent; }"
                           " QGroupBox#general_configuration { font-weight: bold; padding-top: 20px; color: %1; }")
                .arg(colour(COLORS.text_dark))
            + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox#general_configuration QLineEdit"))
