@@ -266,6 +266,24 @@ private Q_SLOTS:
         QVERIFY(!screen.btn_download->isEnabled());
     }
 
+    // The page reads only on request: showing it again, or a new sale, changes nothing
+    // until the next "Generate Report".
+    void the_report_stays_until_the_next_one()
+    {
+        store_order(order(QStringLiteral("INV-1"), utc_at(2026, 3, 9, 12, 0), 250.0));
+        ReportsScreen screen;
+        screen.show();
+        generate(screen, QDate(2026, 3, 9), QDate(2026, 3, 9));
+        store_order(order(QStringLiteral("INV-2"), utc_at(2026, 3, 9, 13, 0), 80.0));
+        screen.hide();
+        screen.show();
+        QCOMPARE(screen.report_model()->rowCount(), 1);
+        QCOMPARE(screen.lbl_total_revenue->text(), QStringLiteral("Total Revenue: \u20B9250.00"));
+        QTest::mouseClick(screen.btn_generate, Qt::LeftButton);
+        QCOMPARE(screen.report_model()->rowCount(), 2);
+        QCOMPARE(screen.lbl_total_revenue->text(), QStringLiteral("Total Revenue: \u20B9330.00"));
+    }
+
     // Every order of the period is listed and counted; only those not cancelled and paid,
     // fully or in part, add their whole grand total to the revenue.
     void lists_every_order_and_adds_the_paid_ones()

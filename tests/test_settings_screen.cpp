@@ -299,6 +299,11 @@ private Q_SLOTS:
         press_alt(Qt::Key_O);
         QCOMPARE(orders->table()->horizontalHeaderItem(5)->text(), QStringLiteral("Total (\u20B9)"));
         QCOMPARE(orders->table()->item(0, 5)->text(), QStringLiteral("$0.00"));
+
+        auto *reports = qobject_cast<ReportsScreen *>(window->screens.value(QStringLiteral("reports")));
+        press_alt(Qt::Key_R);
+        QTest::mouseClick(reports->btn_generate, Qt::LeftButton);
+        QCOMPARE(reports->lbl_total_revenue->text(), QStringLiteral("Total Revenue: $0.00"));
     }
 
     // What is typed but not saved is gone after a visit to another page.
