@@ -38,8 +38,10 @@ QString page_style()
                           "border-radius: 4px; font-size: 12px; }"
                           " QTableView#report_table { background-color: %3; border: 1px solid #ddd; border-radius: 4px; }"
                           " QTableView#report_table QHeaderView::section { background-color: #f8f9fa; padding: 5px; "
-                          "border: none; border-bottom: 1px solid #ddd; }")
+                          "border: none; border-bottom: 1px solid #ddd; }"
+                          " QTableView#report_table QHeaderView::section:horizontal { font-size: %4pt; font-weight: bold; }")
                .arg(colour(COLORS.text_dark), colour(COLORS.btn_cash), colour(COLORS.card_bg))
+               .arg(FONTS.sizes.body)
            + button.arg(QStringLiteral("btn_generate"), colour(COLORS.btn_primary), colour(COLORS.btn_secondary),
                         QStringLiteral("#e55a2b"))
            + button.arg(QStringLiteral("btn_download"), colour(COLORS.btn_cash), colour(COLORS.btn_secondary),
@@ -133,7 +135,6 @@ void ReportsScreen::setup_ui()
     table->setAlternatingRowColors(true);
     table->setSortingEnabled(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setFont(main_font(FONTS.sizes.body, true));
     table->horizontalHeader()->setSectionsClickable(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setSectionsClickable(false);
