@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/report_table_model.h"
 #include "ui/database_error_box.h"
+#include "ui/message_boxes.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "utils/file_replace.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -147,7 +147,7 @@ void ReportsScreen::generate_report()
     const QDate end = end_date->date();
     const QString refusal = SalesReport::range_refusal(start, end);
     if (!refusal.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Invalid Range"), refusal);
+        show_message(this, QMessageBox::Warning, QStringLiteral("Invalid Range"), refusal);
         return;
     }
     try {
@@ -163,8 +163,8 @@ void ReportsScreen::generate_report()
         lbl_total_revenue->setText(SalesReport::revenue_label(currency, report.revenue));
         btn_download->setEnabled(count > 0);
     } catch (const DatabaseError &error) {
-        QMessageBox::critical(this, QStringLiteral("Database Error"),
-                              QStringLiteral("Failed to fetch report data: ") + error.message());
+        show_message(this, QMessageBox::Critical, QStringLiteral("Database Error"),
+                     QStringLiteral("Failed to fetch report data: ") + error.message());
     }
 }
 
@@ -182,10 +182,12 @@ void ReportsScreen::download_report()
     const QString failure = replace_file_contents(
         path, SalesReport::csv(current_data(), lbl_total_orders->text(), lbl_total_revenue->text()));
     if (!failure.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Could not save file: ") + failure);
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"),
+                     QStringLiteral("Could not save file: ") + failure);
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Report downloaded successfully!"));
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                 QStringLiteral("Report downloaded successfully!"));
 }
 
 #include "moc_reports_screen.cpp"

@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/settings_service.h"
 #include "ui/database_error_box.h"
+#include "ui/message_boxes.h"
 #include "ui/main_window.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -108,7 +108,7 @@ void SettingsScreen::save_settings()
     const ShopSettings values{shop_name->text(), printer_name->text(), gst_pct->text(), currency_symbol->text()};
     const QString refusal = SettingsService::gst_refusal(values.gst_percentage);
     if (!refusal.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Invalid Input"), refusal);
+        show_message(this, QMessageBox::Warning, QStringLiteral("Invalid Input"), refusal);
         return;
     }
     try {
@@ -121,7 +121,8 @@ void SettingsScreen::save_settings()
     clear_currency_cache();
     if (auto *main_window = qobject_cast<MainWindow *>(window()))
         main_window->update_shop_name(values.shop_name);
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Settings saved successfully!"));
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                 QStringLiteral("Settings saved successfully!"));
 }
 
 #include "moc_settings_screen.cpp"
