@@ -192,6 +192,6 @@ double run()
     return ratio;
 }
 
-static Benchmark reg(3, "report_31d_vs_sqlite", run);
+static Benchmark reg(4, "report_31d_vs_sqlite", run);
 
 } // namespace
