@@ -213,15 +213,20 @@ class Audit:
             page = page.parent
         return page
 
-    def dialog_step(self, step, open_it, title, close_with="Cancel", buttons=frozenset(), refusal=None):
+    def dialog_step(self, step, open_it, title, close_with="Cancel", buttons=frozenset(), refusal=None,
+                    controls=True):
         """Opens a window and checks it. `refusal`, when given, is the title of the box
-        that may come instead (closed with OK): a delete the store refuses, say."""
+        that may come instead (closed with OK): a delete the store refuses, say. Without
+        `controls` only the title is checked (Qt's own file chooser)."""
         open_it()
         box = self.wait_for(f"the window {title!r}", self.modal, 10)
         time.sleep(0.2)
         if refusal is not None and box.name == refusal:
             title, close_with = refusal, "OK"
-        self.check(step, box, DIALOG_BUTTONS | set(buttons), title=title)
+        if controls:
+            self.check(step, box, DIALOG_BUTTONS | set(buttons), title=title)
+        elif box.name != title:
+            self.note(step, box, f"window name differs from its title {title!r}")
         self.press(box, close_with, step=step)
         self.wait_for(f"{title!r} to close", lambda: self.modal() is None, 10)
 
@@ -260,6 +265,17 @@ class Audit:
         self.wait_for("the customers page", lambda: self.page_showing("Customers"), 10)
         if self.find(window(), ("push button",), "+ Add Customer"):
             self.dialog_step("40-customer-dialog", lambda: self.press(window(), "+ Add Customer"), "Add Customer")
+
+        # Reports page: a report over the preset period, and the file chooser of its
+        # download when it has rows, cancelled.
+        self.key("alt+r")
+        self.wait_for("the reports page", lambda: self.page_showing("Sales Report"), 10)
+        self.press(window(), "Generate Report")
+        time.sleep(0.5)
+        self.check("45-page-reports-generated", self.page_showing("Sales Report"), PAGE_BUTTONS["reports"])
+        download = self.find(window(), ("push button",), "Download CSV")
+        if download is not None and download.getState().contains(pyatspi.STATE_SENSITIVE):
+            self.dialog_step("46-save-report", lambda: self.click(download), "Save Report", controls=False)
 
         # Orders page: the details of the newest order, when there is one.
         self.key("alt+o")

@@ -126,8 +126,8 @@ QStringList problems_under(QWidget *root)
         if (!w->isVisible())
             continue;
         if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-            if (qobject_cast<QTabBar *>(button->parentWidget()))
-                continue; // the tab bar's own scroll arrows
+            if (qobject_cast<QTabBar *>(button->parentWidget()) || button->inherits("QTableCornerButton"))
+                continue; // the tab bar's own scroll arrows, a table's select-all corner
             const QString shown = without_mnemonics(button->text());
             const QString name = accessible(button)->text(QAccessible::Name);
             if (shown.isEmpty())
