@@ -36,7 +36,7 @@ PAGE_BUTTONS = {
     "settings": {"Save Settings"},
 }
 DIALOG_BUTTONS = {"Cancel", "Save", "Upload Image", "Confirm Payment", "Close", "OK", "Yes", "No",
-                  "Active"}
+                  "Active", "Cancel Order", "Reprint Receipt"}
 
 # Sidebar pages: key, shortcut, a label the page shows once it is the page on screen.
 PAGES = [
@@ -214,11 +214,19 @@ class Audit:
         return page
 
     def dialog_step(self, step, open_it, title, close_with="Cancel", buttons=frozenset(), refusal=None,
-                    controls=True):
+                    controls=True, optional=False):
         """Opens a window and checks it. `refusal`, when given, is the title of the box
         that may come instead (closed with OK): a delete the store refuses, say. Without
-        `controls` only the title is checked (Qt's own file chooser)."""
+        `controls` only the title is checked (Qt's own file chooser). An `optional` window
+        that does not come within 3 s is passed over (a feature the build lacks)."""
         open_it()
+        if optional:
+            end = time.monotonic() + 3
+            while self.modal() is None and time.monotonic() < end:
+                time.sleep(0.1)
+            if self.modal() is None:
+                print(f"a11y-audit: {step}: no window {title!r} came; passed over")
+                return
         box = self.wait_for(f"the window {title!r}", self.modal, 10)
         time.sleep(0.2)
         if refusal is not None and box.name == refusal:
@@ -257,6 +265,11 @@ class Audit:
         self.dialog_step("31-edit-product-dialog", lambda: self.click_in_last_cell(window(), 0.3), "Edit Product")
         self.dialog_step("32-confirm-delete", lambda: self.click_in_last_cell(window(), 0.7), "Confirm Delete",
                          close_with="No", refusal="Error")
+        # The product file choosers, cancelled: nothing is written or read.
+        self.dialog_step("34-export-products", lambda: self.press(window(), "Export CSV"), "Export Products",
+                         controls=False, optional=True)
+        self.dialog_step("35-import-products", lambda: self.press(window(), "Import CSV"), "Import Products",
+                         controls=False, optional=True)
         self.press(window(), "Categories", roles=("page tab",))
         self.dialog_step("33-category-dialog", lambda: self.press(window(), "+ Add Category"), "Add Category")
 
