@@ -53,6 +53,7 @@ void AdminPasswordDialog::setup_ui(const QString &purpose)
     password_input->setAccessibleName(label->text());
     label->setBuddy(password_input);
     layout->addWidget(password_input);
+    layout->addSpacing(6);
 
     auto *buttons = new QHBoxLayout();
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
