@@ -23,8 +23,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <unistd.h>
-
 namespace {
 
 [[noreturn]] void fail_start(const QString &message)
@@ -80,7 +78,7 @@ int main(int argc, char *argv[])
     // The two commands of whoever installs and looks after the program; neither opens a
     // window. The password is read first, so that a refused one makes nothing at all.
     if (request.action == CommandLineRequest::Action::SetAdminPassword) {
-        return admin_password::run_set_command({std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1}, [] {
+        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [] {
             prepare_store();
             seed_database();
         });

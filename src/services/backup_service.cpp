@@ -12,14 +12,10 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <ostream>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace {
 
@@ -32,8 +28,6 @@ const QRegularExpression &daily_name_pattern()
     static const QRegularExpression pattern(QStringLiteral("^pos-\\d{4}-\\d{2}-\\d{2}\\.db$"));
     return pattern;
 }
-
-QString system_reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The temporary name beside `target`: hidden, and never a daily copy's name.
 QString temporary_name(const QString &target)
@@ -117,19 +111,6 @@ void copy_into(const QString &db_path, const QString &temp, const std::atomic<bo
         throw BackupError("the copy could not be closed");
 }
 
-// The copy on disk before its name says it is complete.
-void sync_file(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw BackupError(system_reason(errno).toStdString());
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0)
-        throw BackupError(system_reason(error).toStdString());
-}
-
 // Left by a run that ended while copying (power cut, killed process).
 void remove_stale_temporaries(const QString &dir)
 {
@@ -154,10 +135,12 @@ void BackupService::write_copy(const QString &db_path, const QString &target, co
 {
     const QString temp = temporary_name(target);
     try {
+        // The copy's last step commits on the copy, which SQLite syncs to the disk first.
         copy_into(db_path, temp, stop);
-        sync_file(temp);
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-            throw BackupError(QStringLiteral("%1: %2").arg(target, system_reason(errno)).toStdString());
+        std::error_code error; // the rename replaces an older file of that name in one step
+        std::filesystem::rename(std::filesystem::path(temp.toStdU16String()), std::filesystem::path(target.toStdU16String()), error);
+        if (error)
+            throw BackupError(QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(error.message().c_str())).toStdString());
     } catch (...) {
         remove_temporary(temp);
         throw;

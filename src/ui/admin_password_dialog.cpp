@@ -2,13 +2,14 @@
 
 #include "database/db.h"
 #include "ui/database_error_box.h"
+#include "ui/message_boxes.h"
+#include "ui/text_label.h"
 #include "utils/admin_password.h"
 #include "utils/constants.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,14 +39,12 @@ void AdminPasswordDialog::setup_ui(const QString &purpose)
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
 
-    auto *heading = new QLabel(purpose, this);
-    heading->setTextFormat(Qt::PlainText);
+    QLabel *heading = text_label(purpose, this);
     heading->setFont(main_font(13, true));
     heading->setWordWrap(true);
     layout->addWidget(heading);
 
-    auto *label = new QLabel(QStringLiteral("Administrator password"), this);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = text_label(QStringLiteral("Administrator password"), this);
     layout->addWidget(label);
     password_input = new QLineEdit(this);
     password_input->setEchoMode(QLineEdit::Password);
@@ -93,7 +92,7 @@ void AdminPasswordDialog::check_password()
         return;
     }
     ++failed_tries_;
-    QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Incorrect password."));
+    show_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Incorrect password."));
     if (failed_tries_ >= kMaxTries)
         reject();
     else

@@ -2,7 +2,7 @@
 
 #include "services/menu_service.h"
 #include "ui/form_dialog.h"
-#include "ui/plain_message_box.h"
+#include "ui/message_boxes.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -50,12 +50,12 @@ void CategoryDialog::save_category()
     try {
         if (const std::optional<QString> refusal =
                 MenuService::save_category(db, category, name_input->text(), order_input->value())) {
-            show_plain_box(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
+            show_message(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
             return;
         }
     } catch (const DatabaseError &error) {
         // The session is rolled back and usable: the operator may try again or cancel.
-        show_plain_box(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save category: %1").arg(error.message()));
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save category: %1").arg(error.message()));
         return;
     }
     accept();

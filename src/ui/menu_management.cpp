@@ -6,7 +6,7 @@
 #include "ui/category_dialog.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
-#include "ui/plain_message_box.h"
+#include "ui/message_boxes.h"
 #include "ui/product_dialog.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
@@ -98,10 +98,10 @@ bool delete_confirmed(QWidget *parent, const MenuService::DeleteCheck &check)
     if (!check.found)
         return false;
     if (check.refusal) {
-        show_plain_box(parent, QMessageBox::Warning, QStringLiteral("Error"), *check.refusal);
+        show_message(parent, QMessageBox::Warning, QStringLiteral("Error"), *check.refusal);
         return false;
     }
-    return show_plain_box(parent, QMessageBox::Question, QStringLiteral("Confirm Delete"), check.question,
+    return show_message(parent, QMessageBox::Question, QStringLiteral("Confirm Delete"), check.question,
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

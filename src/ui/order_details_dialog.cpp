@@ -5,27 +5,16 @@
 #include "services/receipt_reprint.h"
 #include "ui/admin_password_dialog.h"
 #include "ui/database_error_box.h"
+#include "ui/message_boxes.h"
+#include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-// Stored texts are shown as they are, never read as markup.
-QLabel *plain_label(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
 
 OrderDetailsDialog::OrderDetailsDialog(QWidget *parent, qint64 order_id) : QDialog(parent)
 {
@@ -44,17 +33,17 @@ void OrderDetailsDialog::setup_ui()
     layout->setContentsMargins(20, 20, 20, 20);
 
     if (!order_) {
-        layout->addWidget(plain_label(QStringLiteral("Order not found."), this));
+        layout->addWidget(text_label(QStringLiteral("Order not found."), this));
         return;
     }
     const OrderDetails details = OrderDetails::build(*db_, *order_, get_currency_symbol());
 
-    QLabel *title = plain_label(details.title, this);
+    QLabel *title = text_label(details.title, this);
     title->setFont(main_font(18, true));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    layout->addWidget(plain_label(details.info, this));
+    layout->addWidget(text_label(details.info, this));
 
     auto *lines_area = new QScrollArea(this);
     lines_area->setWidgetResizable(true);
@@ -67,8 +56,8 @@ void OrderDetailsDialog::setup_ui()
     rows->setAlignment(Qt::AlignTop);
     for (const OrderDetails::Line &line : details.lines) {
         auto *row = new QHBoxLayout();
-        row->addWidget(plain_label(line.description, container));
-        QLabel *amount = plain_label(line.amount, container);
+        row->addWidget(text_label(line.description, container));
+        QLabel *amount = text_label(line.amount, container);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(amount);
         rows->addLayout(row);
@@ -76,11 +65,11 @@ void OrderDetailsDialog::setup_ui()
     lines_area->setWidget(container);
     layout->addWidget(lines_area);
 
-    QLabel *summary = plain_label(details.summary, this);
+    QLabel *summary = text_label(details.summary, this);
     summary->setAlignment(Qt::AlignRight);
     layout->addWidget(summary);
 
-    QLabel *grand_total = plain_label(details.grand_total, this);
+    QLabel *grand_total = text_label(details.grand_total, this);
     grand_total->setAlignment(Qt::AlignRight);
     grand_total->setFont(main_font(16, true));
     grand_total->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(COLORS.btn_cash)));
@@ -128,8 +117,8 @@ void OrderDetailsDialog::cancel_order()
     const QString invoice = order_->invoice_no.value_or(QString());
     if (!AdminPasswordDialog::ask(this, QStringLiteral("Cancel order %1").arg(invoice)))
         return;
-    if (QMessageBox::question(this, QStringLiteral("Confirm Cancel"), OrderVoidService::confirmation_text(invoice),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    if (show_message(this, QMessageBox::Question, QStringLiteral("Confirm Cancel"), OrderVoidService::confirmation_text(invoice),
+                     QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     OrderVoidService::Result result;
@@ -142,13 +131,14 @@ void OrderDetailsDialog::cancel_order()
     switch (result) {
     case OrderVoidService::Result::Cancelled:
         order_cancelled_ = true;
-        QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Order %1 cancelled.").arg(invoice));
+        show_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Order %1 cancelled.").arg(invoice));
         break;
     case OrderVoidService::Result::AlreadyCancelled:
-        QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Order %1 was already cancelled.").arg(invoice));
+        show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                     QStringLiteral("Order %1 was already cancelled.").arg(invoice));
         break;
     case OrderVoidService::Result::NotFound:
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Order %1 no longer exists.").arg(invoice));
+        show_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Order %1 no longer exists.").arg(invoice));
         break;
     }
     accept(); // what the sheet showed is no longer what is stored
@@ -163,8 +153,8 @@ void OrderDetailsDialog::reprint_receipt()
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     } catch (const std::exception &e) {
-        QMessageBox::warning(this, QStringLiteral("Print Error"),
-                             QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
+        show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
+                     QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

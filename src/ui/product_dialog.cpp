@@ -3,7 +3,7 @@
 #include "services/menu_service.h"
 #include "services/product_image.h"
 #include "ui/form_dialog.h"
-#include "ui/plain_message_box.h"
+#include "ui/message_boxes.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -116,7 +116,7 @@ void ProductDialog::upload_image()
         return;
     const ProductImage::Stored stored = ProductImage::store(chosen);
     if (!stored.ok()) {
-        show_plain_box(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to save image: %1").arg(stored.error));
+        show_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to save image: %1").arg(stored.error));
         return;
     }
     selected_image_path = stored.path;
@@ -129,7 +129,7 @@ void ProductDialog::save_product()
     form.name = name_input->text();
     form.price = price_input->text();
     if (const std::optional<QString> refusal = MenuService::product_form_refusal(form)) {
-        show_plain_box(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
+        show_message(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
         return;
     }
     const QVariant category = cat_combo->currentData();
@@ -141,7 +141,7 @@ void ProductDialog::save_product()
         MenuService::save_product(db, product, form);
     } catch (const DatabaseError &error) {
         // The session is rolled back and usable: the operator may try again or cancel.
-        show_plain_box(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save product: %1").arg(error.message()));
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save product: %1").arg(error.message()));
         return;
     }
     accept();

@@ -4,6 +4,7 @@
 #include "utils/password_hash.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <istream>
@@ -11,8 +12,15 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace admin_password {
 
@@ -30,7 +38,15 @@ class HiddenTyping
 public:
     explicit HiddenTyping(bool active)
     {
-        if (!active || ::tcgetattr(STDIN_FILENO, &saved()) != 0)
+        if (!active)
+            return;
+#ifdef Q_OS_WIN
+        console_ = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (!::GetConsoleMode(console_, &saved_mode_))
+            return;
+        armed_ = ::SetConsoleMode(console_, saved_mode_ & ~DWORD(ENABLE_ECHO_INPUT)) != 0;
+#else
+        if (::tcgetattr(STDIN_FILENO, &saved()) != 0)
             return;
         termios quiet = saved();
         quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -39,20 +55,31 @@ public:
         previous_int_ = std::signal(SIGINT, restore_and_reraise);
         previous_term_ = std::signal(SIGTERM, restore_and_reraise);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+#endif
     }
     ~HiddenTyping()
     {
+#ifdef Q_OS_WIN
+        if (armed_)
+            ::SetConsoleMode(console_, saved_mode_);
+#else
         if (!armed())
             return;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved());
         armed() = false;
         std::signal(SIGINT, previous_int_);
         std::signal(SIGTERM, previous_term_);
+#endif
     }
     HiddenTyping(const HiddenTyping &) = delete;
     HiddenTyping &operator=(const HiddenTyping &) = delete;
 
 private:
+#ifdef Q_OS_WIN
+    HANDLE console_ = nullptr;
+    DWORD saved_mode_ = 0;
+    bool armed_ = false;
+#else
     static termios &saved()
     {
         static termios state{};
@@ -73,6 +100,7 @@ private:
 
     void (*previous_int_)(int) = SIG_DFL;
     void (*previous_term_)(int) = SIG_DFL;
+#endif
 };
 
 // One answer: the characters up to the end of the line (a CR before it dropped), or none
@@ -124,6 +152,15 @@ void store(Session &session, const QByteArray &password)
     admin->password_hash = password_hash::bcrypt(password, 12);
     session.update(*admin, {QStringLiteral("password_hash")});
     session.commit();
+}
+
+bool standard_input_is_terminal()
+{
+#ifdef Q_OS_WIN
+    return ::_isatty(::_fileno(stdin)) != 0;
+#else
+    return ::isatty(STDIN_FILENO) == 1;
+#endif
 }
 
 void wipe(QByteArray &bytes)

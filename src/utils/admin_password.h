@@ -23,6 +23,9 @@ bool check(Session &session, const QByteArray &password);
 // commits. Throws DatabaseError, or std::runtime_error when the account is missing.
 void store(Session &session, const QByteArray &password);
 
+// Whether standard input is a terminal (the set-password command then hides the typing).
+bool standard_input_is_terminal();
+
 // Overwrites a password's bytes once they are no longer needed.
 void wipe(QByteArray &bytes);
 void wipe(std::string &text);
