@@ -87,14 +87,23 @@ void copy_into(const QString &db_path, const QString &temp, const std::atomic<bo
         throw BackupError(sqlite_reason(h.destination, sqlite3_errcode(h.destination)).toStdString());
 
     int busy = 0;
+    int pages_per_step = kPagesPerStep;
+    int remaining = -1;
     for (;;) {
         if (stop && stop->load())
             throw BackupError("the copy was stopped");
-        rc = sqlite3_backup_step(h.backup, kPagesPerStep);
+        rc = sqlite3_backup_step(h.backup, pages_per_step);
         if (rc == SQLITE_DONE)
             break;
         if (rc == SQLITE_OK) {
             busy = 0;
+            // A sale committed between two steps starts the copy over. Longer steps
+            // then, up to the whole file in one, so that a busy counter still gets a
+            // copy: a sale waits at most for one step, and never fails for it.
+            const int now_remaining = sqlite3_backup_remaining(h.backup);
+            if (remaining >= 0 && now_remaining > remaining && pages_per_step > 0)
+                pages_per_step = pages_per_step >= sqlite3_backup_pagecount(h.backup) / 4 ? -1 : pages_per_step * 4;
+            remaining = now_remaining;
             continue;
         }
         if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < kBusyRetries) {
