@@ -184,6 +184,18 @@ private Q_SLOTS:
         qint64 second = 1767225600;
         ScopedClockOverride clock([&second] { return Timestamp{(second++) * 1000000}; });
         const Cart cart = three_lines();
+        {
+            // A store of some hundred pages, so that a copy takes many steps and the
+            // sales stored between them start it over.
+            Session s = SessionLocal();
+            for (int i = 0; i < 400; ++i) {
+                Product p;
+                p.name = QStringLiteral("Filler %1").arg(i);
+                p.description = QString(2000, QLatin1Char('x'));
+                s.add(p);
+            }
+            s.commit();
+        }
         const QString folder = dir.path() + QStringLiteral("/copies");
         QVERIFY(QDir().mkpath(folder));
 
