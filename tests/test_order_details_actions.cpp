@@ -258,6 +258,7 @@ private Q_SLOTS:
         QCOMPARE(screen.table()->item(0, 3)->text(), vocab::kNew);
 
         bool prompt_hides_typing = false;
+        bool return_says_no = false; // the confirmation's default answer
         QString prompt_title;
         ModalScript script({
             {"details", press(QStringLiteral("Cancel Order"))},
@@ -269,7 +270,12 @@ private Q_SLOTS:
                      && prompt->password_input->accessibleName() == QStringLiteral("Administrator password");
                  type_password(QString::fromUtf8(kAdminPassword))(w);
              }},
-            {"box", answer(QMessageBox::Yes)},
+            {"box",
+             [&](QWidget *w) {
+                 auto *box = static_cast<QMessageBox *>(w);
+                 return_says_no = box->defaultButton() == box->button(QMessageBox::No);
+                 answer(QMessageBox::Yes)(w);
+             }},
             {"box", answer(QMessageBox::Ok)},
         });
         QTest::mouseClick(screen.table()->cellWidget(0, 6)->findChild<QPushButton *>(), Qt::LeftButton);
@@ -278,6 +284,7 @@ private Q_SLOTS:
         QVERIFY(script.done());
         QCOMPARE(prompt_title, QStringLiteral("Administrator Password"));
         QVERIFY(prompt_hides_typing);
+        QVERIFY(return_says_no);
         QCOMPARE(script.seen, (QStringList{QStringLiteral("Confirm Cancel: Cancel order %1? Its tracked stock is put back.").arg(invoice),
                                            QStringLiteral("Success: Order %1 cancelled.").arg(invoice)}));
         QVERIFY(!QApplication::activeModalWidget()); // the sheet closed after the void

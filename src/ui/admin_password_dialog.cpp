@@ -7,10 +7,12 @@
 #include "utils/admin_password.h"
 #include "utils/constants.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 AdminPasswordDialog::AdminPasswordDialog(QWidget *parent, const QString &purpose) : QDialog(parent)
@@ -78,6 +80,9 @@ void AdminPasswordDialog::check_password()
     password_input->clear(); // the field keeps no copy once it has been checked
     bool right = false;
     try {
+        // The check is meant to be slow (bcrypt); the cursor says it is under way.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         Session session = SessionLocal();
         right = admin_password::check(session, typed);
     } catch (const DatabaseError &error) {

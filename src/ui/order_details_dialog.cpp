@@ -118,7 +118,7 @@ void OrderDetailsDialog::cancel_order()
     if (!AdminPasswordDialog::ask(this, QStringLiteral("Cancel order %1").arg(invoice)))
         return;
     if (show_message(this, QMessageBox::Question, QStringLiteral("Confirm Cancel"), OrderVoidService::confirmation_text(invoice),
-                     QMessageBox::Yes | QMessageBox::No)
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     OrderVoidService::Result result;
