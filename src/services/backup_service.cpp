@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPagesPerStep = 64;     // a sale waits at most for this many pages
+constexpr int kPagesPerStep = 64;     // the first steps' size: a sale waits for no more
 constexpr int kBusyPauseMs = 20;
 constexpr int kBusyRetries = 3000;    // about a minute of a store that stays locked
 
@@ -75,10 +75,10 @@ QString sqlite_reason(sqlite3 *db, int rc)
 void copy_into(const QString &db_path, const QString &temp, const std::atomic<bool> *stop)
 {
     CopyHandles h;
-    int rc = sqlite3_open_v2(QFile::encodeName(db_path).constData(), &h.source, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &h.source, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
         throw BackupError(QStringLiteral("%1: %2").arg(db_path, sqlite_reason(h.source, rc)).toStdString());
-    rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &h.destination,
+    rc = sqlite3_open_v2(temp.toUtf8().constData(), &h.destination,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         throw BackupError(sqlite_reason(h.destination, rc).toStdString());
