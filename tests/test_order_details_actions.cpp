@@ -11,11 +11,13 @@
 #include "ui/order_details_dialog.h"
 #include "ui/orders_screen.h"
 #include "ui/payment_dialog.h"
+#include "ui/reports_screen.h"
 #include "utils/clock.h"
 #include "utils/password_hash.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -294,6 +296,13 @@ private Q_SLOTS:
         QCOMPARE(stock_of(paneer_), 10.0);
         QCOMPARE(screen.table()->item(0, 3)->text(), vocab::kCancelled);
         QCOMPARE(kitchen_cards(kitchen), 0);
+        // The report lists and counts it, and leaves it out of the revenue.
+        ReportsScreen reports;
+        reports.start_date->setDate(QDate(2026, 1, 1));
+        reports.end_date->setDate(QDate(2026, 1, 1));
+        QTest::mouseClick(reports.btn_generate, Qt::LeftButton);
+        QCOMPARE(reports.lbl_total_orders->text(), QStringLiteral("Total Orders: 1"));
+        QCOMPARE(reports.lbl_total_revenue->text(), QStringLiteral("Total Revenue: \u20B90.00"));
 
         // A cancelled order offers no second void, but can still be reprinted.
         OrderDetailsDialog again(&screen, sale.id);

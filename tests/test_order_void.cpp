@@ -4,9 +4,11 @@
 #include "services/kitchen_service.h"
 #include "services/order_service.h"
 #include "services/order_void_service.h"
+#include "services/sales_report.h"
 #include "support/test_env.h"
 #include "utils/clock.h"
 
+#include <QDate>
 #include <QtTest>
 
 namespace {
@@ -137,6 +139,16 @@ private Q_SLOTS:
         QVERIFY(!KitchenService::advance_order_status(sale.id, vocab::kNew));
         QVERIFY(!KitchenService::advance_order_status(sale.id, vocab::kPreparing));
         QCOMPARE(*order(sale.id).status, vocab::kCancelled);
+
+        // The report still lists and counts it, but takes nothing of it into the revenue.
+        const SalesReportData report =
+            SalesReport::read(s, SalesReport::period(QDate(2026, 1, 1), QDate(2026, 1, 1)));
+        QCOMPARE(int(report.rows.size()), 2);
+        QStringList statuses;
+        for (const ReportRow &row : report.rows)
+            statuses << row.invoice_no + QLatin1Char('=') + row.status;
+        QVERIFY2(statuses.contains(*sale.invoice_no + QStringLiteral("=Cancelled")), qPrintable(statuses.join(' ')));
+        QCOMPARE(report.revenue, 105.0); // the other sale alone
     }
 
     void second_void_changes_nothing()
