@@ -92,11 +92,14 @@ class Audit:
                 return w
         return None
 
-    def modal(self):
-        for w in self.windows():
-            if w.getRoleName() in WINDOW_ROLES:
-                return w
-        return None
+    def modals(self):
+        """The dialogs and boxes on screen, the newest last."""
+        return [w for w in self.windows() if w.getRoleName() in WINDOW_ROLES]
+
+    def newest_modal(self, beyond):
+        """The newest window once more than `beyond` are open."""
+        found = self.modals()
+        return found[-1] if len(found) > beyond else None
 
     # ---- acting as the operator --------------------------------------------------------
 
@@ -214,20 +217,22 @@ class Audit:
         return page
 
     def dialog_step(self, step, open_it, title, close_with="Cancel", buttons=frozenset(), refusal=None,
-                    controls=True, optional=False):
+                    controls=True, optional=False, inside=None):
         """Opens a window and checks it. `refusal`, when given, is the title of the box
         that may come instead (closed with OK): a delete the store refuses, say. Without
         `controls` only the title is checked (Qt's own file chooser). An `optional` window
-        that does not come within 3 s is passed over (a feature the build lacks)."""
+        that does not come within 3 s is passed over (a feature the build lacks). `inside`
+        is run with the window before it is closed (to open one from it)."""
+        before = len(self.modals())
         open_it()
         if optional:
             end = time.monotonic() + 3
-            while self.modal() is None and time.monotonic() < end:
+            while self.newest_modal(before) is None and time.monotonic() < end:
                 time.sleep(0.1)
-            if self.modal() is None:
+            if self.newest_modal(before) is None:
                 print(f"a11y-audit: {step}: no window {title!r} came; passed over")
                 return
-        box = self.wait_for(f"the window {title!r}", self.modal, 10)
+        box = self.wait_for(f"the window {title!r}", lambda: self.newest_modal(before), 10)
         time.sleep(0.2)
         if refusal is not None and box.name == refusal:
             title, close_with = refusal, "OK"
@@ -235,8 +240,10 @@ class Audit:
             self.check(step, box, DIALOG_BUTTONS | set(buttons), title=title)
         elif box.name != title:
             self.note(step, box, f"window name differs from its title {title!r}")
+        if inside is not None:
+            inside(box)
         self.press(box, close_with, step=step)
-        self.wait_for(f"{title!r} to close", lambda: self.modal() is None, 10)
+        self.wait_for(f"{title!r} to close", lambda: len(self.modals()) == before, 10)
 
     def dialogs(self):
         window = self.main_window
@@ -294,8 +301,13 @@ class Audit:
         self.key("alt+o")
         self.wait_for("the orders page", lambda: self.page_showing("Order History"), 10)
         time.sleep(0.3)
+        # From the sheet, the password prompt of "Cancel Order", cancelled: the order stays.
+        def prompt(sheet):
+            if self.find(sheet, ("push button",), "Cancel Order"):
+                self.dialog_step("51-password-prompt", lambda: self.press(sheet, "Cancel Order"),
+                                 "Administrator Password")
         self.dialog_step("50-order-details", lambda: self.click_in_last_cell(window(), 0.5), "Order Details",
-                         close_with="Close")
+                         close_with="Close", inside=prompt)
 
     def click_in_last_cell(self, window, across):
         """Clicks the first row's last cell (the action column) at `across` of its width."""

@@ -415,6 +415,30 @@ private Q_SLOTS:
         QCOMPARE(seen.role, message_box ? QAccessible::AlertMessage : QAccessible::Dialog);
         QVERIFY2(seen.problems.isEmpty(), qPrintable(seen.problems.join(QLatin1Char('\n'))));
     }
+
+    // A window opened from a window: the password prompt of "Cancel Order", left with
+    // "Cancel", so that the order stays as it is.
+    void password_prompt_carries_its_title()
+    {
+        open_window();
+        SeenWindow prompt;
+        bool sheet_seen = false;
+        on_next_modal([&](QWidget *sheet) {
+            sheet_seen = true;
+            read_and_leave_next_window(&prompt);
+            if (QAbstractButton *cancel_order = visible_button(sheet, QStringLiteral("Cancel Order")))
+                cancel_order->click(); // returns once the prompt is left
+            if (QAbstractButton *close = visible_button(sheet, QStringLiteral("Close")))
+                close->click();
+        });
+        click_row_button(go_to(QStringLiteral("orders"))->findChild<QTableWidget *>(), QStringLiteral("View"));
+        QVERIFY(QTest::qWaitFor([&] { return sheet_seen && prompt.seen; }));
+        QCOMPARE(prompt.title, QStringLiteral("Administrator Password"));
+        QCOMPARE(prompt.accessible_name, QStringLiteral("Administrator Password"));
+        QCOMPARE(prompt.role, QAccessible::Dialog);
+        QVERIFY2(prompt.problems.isEmpty(), qPrintable(prompt.problems.join(QLatin1Char('\n'))));
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
 };
 
 QTEST_MAIN(TestAccessibility)
