@@ -13,6 +13,7 @@ import os
 import sqlite3
 import subprocess
 import sys
+import threading
 import time
 
 import pyatspi
@@ -49,6 +50,10 @@ PAGES = [
     ("customers", "alt+c", "Customers"),
     ("settings", "alt+s", "System Settings"),
 ]
+
+# Enough presses of Tab to pass every control of a page once (a page cycles back to the
+# sidebar after its last control).
+TABS_PER_PAGE = 45
 
 BUTTON_ROLES = {"push button", "toggle button", "check box", "radio button"}
 FIELD_ROLES = {"text", "password text", "entry", "combo box", "spin button", "date editor"}
@@ -142,20 +147,22 @@ class Audit:
                            + (f" | labelled by {labels!r}" if labels else "") + "\n")
         if title is not None and root.name != title:
             self.note(step, root, f"window name differs from its title {title!r}")
-        known = COMMON_BUTTONS | buttons | self.data_texts
         for _, node in walk(root, prune=prune):
-            role = node.getRoleName()
-            if role in WINDOW_ROLES and node is not root and not node.name:
+            if node.getRoleName() in WINDOW_ROLES and node is not root and not node.name:
                 self.note(step, node, "window without a name")
-            if role in BUTTON_ROLES:
-                if not node.name:
-                    self.note(step, node, "control without a name")
-                elif node.name not in known:
-                    self.note(step, node, "name is not the text the control shows")
-            elif role in FIELD_ROLES:
-                self.check_field(step, node)
-            elif role == "table":
-                self.check_table(step, node)
+            self.check_node(step, node, buttons)
+
+    def check_node(self, step, node, buttons):
+        role = node.getRoleName()
+        if role in BUTTON_ROLES:
+            if not node.name:
+                self.note(step, node, "control without a name")
+            elif node.name not in COMMON_BUTTONS | buttons | self.data_texts:
+                self.note(step, node, "name is not the text the control shows")
+        elif role in FIELD_ROLES:
+            self.check_field(step, node)
+        elif role == "table":
+            self.check_table(step, node)
 
     def check_table(self, step, node):
         """Widgets placed in cells (buttons, pictures, fields) are not children of the
@@ -173,9 +180,14 @@ class Audit:
             heading = header.name if header is not None else str(column)
             self.notes.append(f"[{step}] table column {heading!r}: {count} of {table.nRows} cells read as empty")
 
-    def check_field(self, step, node):
+    def check_field(self, step, node, in_table_row=False):
         labels = label_names(node)
         role = node.getRoleName()
+        if role == "combo box" and in_table_row:
+            # Read by its entry alone: its own name does not reach a Linux screen reader.
+            if not node.description:
+                self.note(step, node, "combo box in a table row that neither a label nor a description explains")
+            return
         if role == "combo box":
             # Qt names a combo box on Linux by its current entry; the label reaches the
             # screen reader through the labelled-by relation alone.
@@ -185,6 +197,8 @@ class Audit:
         if not node.name:
             self.note(step, node, "field without a name" + (f" (labelled by {labels!r})" if labels else ""))
             return
+        if in_table_row:
+            return  # named after its column and row; no label sits beside it
         said = {strip_label(text) for text in labels} | {node.description}
         if node.name not in said and not labels:
             self.note(step, node, "field named without a visible label or placeholder")
@@ -204,6 +218,69 @@ class Audit:
             time.sleep(0.3)  # the page fills its rows in its show event
             self.check(f"{index:02d}-page-{key}", self.page_showing(heading), PAGE_BUTTONS[key])
         self.dialogs()
+        self.focus_tour()
+
+    def focus_tour(self):
+        """Walks every page with Tab, as a keyboard user does, and checks each control that
+        takes the focus: also those placed in table cells, which the tree does not hold."""
+        from gi.repository import GLib
+
+        focused = []
+        page = {"key": None}
+
+        def on_focus(event):
+            if event.detail1 == 1 and event.source is not None:
+                focused.append((page["key"], event.source))
+
+        def drive():  # xdotool only: the accessibility calls stay on the main loop's thread
+            try:
+                for key, shortcut, _ in PAGES:
+                    page["key"] = key
+                    self.key(shortcut)
+                    time.sleep(0.5)
+                    for _ in range(TABS_PER_PAGE):
+                        xdotool("key", "Tab")
+                    time.sleep(0.3)
+            finally:
+                GLib.idle_add(pyatspi.Registry.stop)
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        threading.Thread(target=drive, daemon=True).start()
+        pyatspi.Registry.start()
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+        reported = set()
+        with open(os.path.join(self.out_dir, "60-focus-tour.txt"), "w", encoding="utf-8") as dump:
+            for key, node in focused:
+                try:
+                    role, name, description = node.getRoleName(), node.name, node.description
+                    in_row = node.parent is not None and node.parent.getRoleName() not in ("table cell",) and \
+                        self.in_table_row(node)
+                except Exception:
+                    continue  # gone meanwhile: a reloaded row
+                line = f"{key} | {role} | {name!r}" + (f" | description {description!r}" if description else "")
+                if line in reported:
+                    continue
+                reported.add(line)
+                dump.write(line + "\n")
+                step = f"60-focus-{key}"
+                if role in FIELD_ROLES:
+                    self.check_field(step, node, in_table_row=in_row)
+                elif role in BUTTON_ROLES:
+                    self.check_node(step, node, PAGE_BUTTONS[key])
+
+    @staticmethod
+    def in_table_row(node):
+        """Whether a control sits in a table's cell: a widget in the table's viewport,
+        whose parent in the accessibility tree is the table itself or nothing."""
+        parent = node.parent
+        while parent is not None:
+            if parent.getRoleName() == "table":
+                return True
+            if parent.getRoleName() in ("frame", "dialog", "layered pane"):
+                return False
+            parent = parent.parent
+        return False
 
     def page_showing(self, heading):
         """The stack's page that shows the label `heading`."""

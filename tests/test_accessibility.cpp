@@ -202,6 +202,10 @@ private:
         std::optional<User> admin = session.query<User>().where(QStringLiteral("role"), vocab::kAdministrator).first();
         session.close();
         window = std::make_unique<MainWindow>(admin);
+        // The size of a counter screen: the offscreen screen is smaller than the window's
+        // minimum, and would squeeze the tables to nothing.
+        window->showNormal();
+        window->resize(1366, 768);
         window->activateWindow();
         MainWindow *shown = window.get();
         QVERIFY(QTest::qWaitFor([shown]() { return QApplication::activeWindow() == shown; }));
@@ -414,6 +418,40 @@ private Q_SLOTS:
         QCOMPARE(seen.accessible_name, title);
         QCOMPARE(seen.role, message_box ? QAccessible::AlertMessage : QAccessible::Dialog);
         QVERIFY2(seen.problems.isEmpty(), qPrintable(seen.problems.join(QLatin1Char('\n'))));
+    }
+
+    // Tab walks the controls of the table rows one by one, every row's in turn.
+    void tab_reaches_every_row_control_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("order history") << QStringLiteral("orders") << QStringList{"View", "View"};
+        QTest::newRow("menu products") << QStringLiteral("menu") << QStringList{"Edit", "Delete", "Edit", "Delete"};
+        QTest::newRow("customers") << QStringLiteral("customers") << QStringList{"Edit", "Delete"};
+    }
+
+    void tab_reaches_every_row_control()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, texts);
+        open_window();
+        QTableWidget *table = nullptr;
+        for (QTableWidget *shown : go_to(key)->findChildren<QTableWidget *>())
+            if (shown->isVisible())
+                table = shown;
+        QVERIFY(table && table->rowCount() > 0);
+        QList<QWidget *> expected; // the row controls in row order
+        for (int row = 0; row < table->rowCount() && expected.size() < texts.size(); ++row)
+            for (QAbstractButton *b : table->cellWidget(row, table->columnCount() - 1)->findChildren<QAbstractButton *>())
+                expected << b;
+        QCOMPARE(expected.size(), texts.size());
+        expected.first()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < texts.size(); ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QCOMPARE(focused, expected[i]);
+            QCOMPARE(qobject_cast<QAbstractButton *>(focused)->text(), texts[i]);
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
     }
 
     // A window opened from a window: the password prompt of "Cancel Order", left with

@@ -14,6 +14,9 @@ QTableWidget *make_data_table(const QStringList &headers, int row_height, QWidge
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
+    // Tab goes from one control in the rows to the next, every row's buttons and fields in
+    // turn, instead of from cell to cell past them.
+    table->setTabKeyNavigation(false);
     table->setSortingEnabled(false);
     return table;
 }

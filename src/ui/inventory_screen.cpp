@@ -141,6 +141,7 @@ void InventoryScreen::add_row(int row, const Product &product)
     track->addItems({kYes, kNo});
     track->setCurrentIndex(tracked ? 0 : 1);
     track->setAccessibleName(QStringLiteral("%1: %2").arg(kHeaders[1], name));
+    track->setAccessibleDescription(track->accessibleName()); // Linux reads a combo box by its entry alone
     auto *current = stock_box(product.current_stock.value_or(0.0), QStringLiteral("%1: %2").arg(kHeaders[2], name), cells);
     current->setEnabled(tracked);
     // Decided from the stored values; edits do not change it until the next load.
