@@ -54,8 +54,11 @@ int main(int argc, char *argv[])
     auto &list = registered_benchmarks();
     std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.rank < b.rank; });
     std::vector<std::pair<std::string, double>> ratios;
+    // Names given on the command line choose benchmarks by their headline ratio.
+    const QStringList chosen = app.arguments().mid(1);
     for (const auto &bench : list)
-        ratios.emplace_back(bench.ratio_name, bench.run());
+        if (chosen.isEmpty() || chosen.contains(QString::fromStdString(bench.ratio_name)))
+            ratios.emplace_back(bench.ratio_name, bench.run());
     for (const auto &[name, ratio] : ratios)
         std::printf("%s: %.3f\n", name.c_str(), ratio);
     return 0;

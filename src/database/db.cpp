@@ -6,6 +6,9 @@
 #include <QAtomicInteger>
 #include <QSqlError>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString error_text(const QSqlError &error)
@@ -279,6 +282,58 @@ std::optional<Category> category(Session &s, const Product &product)
 std::vector<Product> products(Session &s, const Category &category)
 {
     return s.query<Product>().where(QStringLiteral("category_id"), QVariant(static_cast<qlonglong>(category.id))).order_by(QStringLiteral("id")).all();
+}
+
+namespace {
+
+constexpr int kKeysPerStatement = 500; // well below SQLite's limit of bound values
+
+// Every record whose `column` is one of `keys`, a statement per chunk of keys.
+template <class R>
+std::vector<R> rows_with(Session &s, const QString &column, const std::vector<qint64> &keys)
+{
+    std::vector<qint64> unique = keys;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    std::vector<R> out;
+    for (size_t start = 0; start < unique.size(); start += kKeysPerStatement) {
+        QVector<QVariant> chunk;
+        for (size_t i = start; i < std::min(unique.size(), start + kKeysPerStatement); ++i)
+            chunk << QVariant(static_cast<qlonglong>(unique[i]));
+        std::vector<R> rows = s.query<R>().where_in(column, chunk).order_by(QStringLiteral("id")).all();
+        std::move(rows.begin(), rows.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+template <class R>
+std::unordered_map<qint64, R> by_id(std::vector<R> rows)
+{
+    std::unordered_map<qint64, R> out;
+    for (R &r : rows)
+        out.emplace(r.id, std::move(r));
+    return out;
+}
+
+} // namespace
+
+std::unordered_map<qint64, std::vector<OrderItem>> items_of(Session &s, const std::vector<qint64> &order_ids)
+{
+    std::unordered_map<qint64, std::vector<OrderItem>> out;
+    // Read in id order, so each order's lines stay in the order they were stored.
+    for (OrderItem &item : rows_with<OrderItem>(s, QStringLiteral("order_id"), order_ids))
+        out[item.order_id.value_or(0)].push_back(std::move(item));
+    return out;
+}
+
+std::unordered_map<qint64, Product> products_by_id(Session &s, const std::vector<qint64> &product_ids)
+{
+    return by_id(rows_with<Product>(s, QStringLiteral("id"), product_ids));
+}
+
+std::unordered_map<qint64, RestaurantTable> tables_by_id(Session &s, const std::vector<qint64> &table_ids)
+{
+    return by_id(rows_with<RestaurantTable>(s, QStringLiteral("id"), table_ids));
 }
 
 } // namespace relations

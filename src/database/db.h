@@ -414,4 +414,10 @@ std::optional<Customer> customer(Session &s, const Order &order);   // none when
 std::optional<Product> product(Session &s, const OrderItem &item);  // none when missing
 std::optional<Category> category(Session &s, const Product &product);
 std::vector<Product> products(Session &s, const Category &category); // in id order
+
+// The same relations for many records at once, in a fixed number of statements (one per
+// 500 keys) instead of one per record: what a screen that shows many orders reads.
+std::unordered_map<qint64, std::vector<OrderItem>> items_of(Session &s, const std::vector<qint64> &order_ids); // each in id order
+std::unordered_map<qint64, Product> products_by_id(Session &s, const std::vector<qint64> &product_ids);
+std::unordered_map<qint64, RestaurantTable> tables_by_id(Session &s, const std::vector<qint64> &table_ids);
 } // namespace relations

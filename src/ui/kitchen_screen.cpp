@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -143,49 +144,61 @@ void KitchenScreen::update_order_status(qint64 order_id, const QString &current_
 
 void KitchenScreen::rebuild_cards()
 {
-    // All cards are read before any is removed: a failed read leaves the display as it was.
-    std::vector<QWidget *> fresh;
-    try {
+    // Everything is read before any card changes: a failed read leaves the display as it was.
+    std::vector<KitchenCard> contents;
+    {
         Session session = SessionLocal();
-        for (const Order &order : KitchenService::open_orders(session))
-            fresh.push_back(create_order_card(order, session));
-    } catch (...) {
-        for (QWidget *card : fresh)
-            delete card;
-        throw;
+        contents = KitchenCard::build_all(session, KitchenService::open_orders(session));
     }
+
+    std::unordered_map<qint64, ShownCard> previous;
+    for (ShownCard &card : shown_)
+        previous.emplace(card.content.order_id, std::move(card));
+    std::vector<ShownCard> next;
+    next.reserve(contents.size());
+    bool same_places = contents.size() == shown_.size();
+    for (size_t i = 0; i < contents.size(); ++i) {
+        KitchenCard &content = contents[i];
+        const auto kept = previous.find(content.order_id);
+        if (kept != previous.end() && kept->second.content == content) {
+            same_places = same_places && grid_layout_->itemAtPosition(int(i) / kCardsPerRow, int(i) % kCardsPerRow) &&
+                          grid_layout_->itemAtPosition(int(i) / kCardsPerRow, int(i) % kCardsPerRow)->widget() == kept->second.widget;
+            next.push_back(std::move(kept->second));
+            previous.erase(kept);
+        } else {
+            same_places = false;
+            QWidget *widget = card_widget(content);
+            next.push_back({std::move(content), widget});
+        }
+    }
+    shown_ = std::move(next);
+    if (same_places)
+        return; // nothing changed: nothing to build, move or remove
 
     // A cook scrolled down the rows stays where they were across the rebuild.
     const int kept_vertical = card_area_->verticalScrollBar()->value();
     const int kept_horizontal = card_area_->horizontalScrollBar()->value();
-    remove_cards();
-    for (int i = 0; i < static_cast<int>(fresh.size()); ++i) {
-        grid_layout_->addWidget(fresh[i], i / kCardsPerRow, i % kCardsPerRow);
-        fresh[i]->show();
+    while (QLayoutItem *item = grid_layout_->takeAt(0))
+        delete item;
+    for (auto &gone : previous) {
+        // The pressed button may sit on this card and still be inside its click:
+        // destroyed once control is back in the event loop.
+        gone.second.widget->hide();
+        gone.second.widget->deleteLater();
+    }
+    for (int i = 0; i < static_cast<int>(shown_.size()); ++i) {
+        grid_layout_->addWidget(shown_[i].widget, i / kCardsPerRow, i % kCardsPerRow);
+        shown_[i].widget->show();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     card_area_->verticalScrollBar()->setValue(kept_vertical);
     card_area_->horizontalScrollBar()->setValue(kept_horizontal);
 }
 
-void KitchenScreen::remove_cards()
-{
-    for (int i = grid_layout_->count() - 1; i >= 0; --i) {
-        QLayoutItem *item = grid_layout_->takeAt(i);
-        if (QWidget *card = item->widget()) {
-            // The pressed button may sit on this card and still be inside its click:
-            // destroyed once control is back in the event loop.
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
-}
+QWidget *KitchenScreen::create_order_card(const Order &order, Session &db) { return card_widget(KitchenCard::build(db, order)); }
 
-QWidget *KitchenScreen::create_order_card(const Order &order, Session &db)
+QWidget *KitchenScreen::card_widget(const KitchenCard &content)
 {
-    const KitchenCard content = KitchenCard::build(db, order);
-
     auto *card = new QFrame(cards_);
     card->setObjectName(QStringLiteral("OrderCard"));
     card->setFixedSize(300, 350);
@@ -224,7 +237,7 @@ QWidget *KitchenScreen::create_order_card(const Order &order, Session &db)
 
     if (const std::optional<QString> action = content.action_text()) {
         auto *button = new QPushButton(*action, card);
-        button->setAccessibleName(QStringLiteral("%1 %2").arg(*action, order.invoice_no.value_or(QString())));
+        button->setAccessibleName(QStringLiteral("%1 %2").arg(*action, content.title.mid(1))); // the invoice number
         button->setFixedHeight(45);
         button->setCursor(Qt::PointingHandCursor);
         const looks::Tone tone = content.status == vocab::kPreparing ? looks::Tone::Green : looks::Tone::Orange;

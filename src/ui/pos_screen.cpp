@@ -18,6 +18,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -58,6 +60,19 @@ QScrollArea *transparent_scroll_area(QWidget *parent, QWidget *content, const QS
     scroll->setWidget(content);
     scroll->setAccessibleName(accessible_name);
     return scroll;
+}
+
+// What a product card's picture was built from: the file's time and size, so that a
+// picture replaced under the same name builds the card again.
+QString picture_stamp(const Product &product)
+{
+    const QString path = product.image_path.value_or(QString());
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("missing");
+    return QStringLiteral("%1 %2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size());
 }
 
 // Takes a widget out of its layout and destroys it once control is back in the event
@@ -439,16 +454,69 @@ void POSScreen::filter_category(std::optional<qint64> category_id, QPushButton *
 
 void POSScreen::load_products()
 {
-    discard_all(product_grid);
     const std::vector<Product> products = sale_products(db, current_category_id, current_search_query);
-    int index = 0;
-    for (const Product &product : products) {
-        auto *card = new ProductCard(product, product_grid->parentWidget());
-        connect(card, &ProductCard::clicked, this, [this](const Product &p) { guarded([&] { add_to_cart(p); }); });
-        const GridCell cell = grid_cell(index++);
-        product_grid->addWidget(card, cell.row, cell.column);
-        card->show(); // counted by the grid's size at once, not after a queued show
+    const QString currency = get_currency_symbol();
+    if (currency != kept_cards_currency_) { // every card shows the symbol it was built with
+        for (auto &entry : kept_cards_)
+            discard(entry.second.card);
+        kept_cards_.clear();
+        kept_cards_currency_ = currency;
     }
+
+    std::vector<ProductCard *> wanted;
+    wanted.reserve(products.size());
+    std::unordered_map<qint64, KeptCard> placed;
+    for (const Product &product : products) {
+        ProductCard *card = card_for(product, placed);
+        wanted.push_back(card);
+    }
+    // Cards of products not in this result stay kept, hidden, for the next filter; after
+    // an unfiltered read those left are of products gone or withdrawn from sale.
+    const bool unfiltered = !current_category_id && current_search_query.isEmpty();
+    for (auto &entry : kept_cards_) {
+        if (unfiltered) {
+            discard(entry.second.card);
+        } else {
+            entry.second.card->hide();
+            placed.insert(std::move(entry));
+        }
+    }
+    kept_cards_ = std::move(placed);
+
+    bool same_places = product_grid->count() == static_cast<int>(wanted.size());
+    for (int i = 0; same_places && i < static_cast<int>(wanted.size()); ++i) {
+        const GridCell cell = grid_cell(i);
+        QLayoutItem *item = product_grid->itemAtPosition(cell.row, cell.column);
+        same_places = item && item->widget() == wanted[i];
+    }
+    if (same_places)
+        return;
+    while (QLayoutItem *item = product_grid->takeAt(0))
+        delete item;
+    for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
+        const GridCell cell = grid_cell(i);
+        product_grid->addWidget(wanted[i], cell.row, cell.column);
+        wanted[i]->show(); // counted by the grid's size at once, not after a queued show
+    }
+}
+
+ProductCard *POSScreen::card_for(const Product &product, std::unordered_map<qint64, KeptCard> &placed)
+{
+    const QString stamp = picture_stamp(product);
+    const auto kept = kept_cards_.find(product.id);
+    if (kept != kept_cards_.end()) {
+        const KeptCard entry = kept->second;
+        kept_cards_.erase(kept);
+        if (entry.picture_stamp == stamp && Mapping<Product>::values(entry.card->product) == Mapping<Product>::values(product)) {
+            placed.emplace(product.id, entry);
+            return entry.card;
+        }
+        discard(entry.card); // the product changed since: built again below
+    }
+    auto *card = new ProductCard(product, product_grid->parentWidget());
+    connect(card, &ProductCard::clicked, this, [this](const Product &p) { guarded([&] { add_to_cart(p); }); });
+    placed.emplace(product.id, KeptCard{card, stamp});
+    return card;
 }
 
 void POSScreen::search_products(const QString &query)
