@@ -243,6 +243,66 @@ private Q_SLOTS:
             QVERIFY(label_with_text(card, table_line)->styleSheet().contains(QStringLiteral("#7F8C8D")));
     }
 
+    // A reload keeps the card of an order that reads the same and builds again the card
+    // of an order whose status, lines, products or table read differently.
+    void reload_rebuilds_only_the_cards_that_changed_data()
+    {
+        QTest::addColumn<QString>("change"); // SQL run by another terminal; ? is the order
+        QTest::addColumn<bool>("rebuilt");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("button");
+        const QString line = QStringLiteral("<b>2 x</b> Veg Burger");
+        QTest::newRow("nothing") << QString() << false << QStringList{"#INV-B", "Take Away", "Table: 4", line}
+                                 << "Start Preparing";
+        QTest::newRow("moved on elsewhere") << "UPDATE orders SET status = 'Preparing' WHERE id = ?" << true
+                                            << QStringList{"#INV-B", "Take Away", "Table: 4", line} << "Mark Ready";
+        QTest::newRow("line added")
+            << "INSERT INTO order_items (order_id, product_id, quantity, notes) VALUES (?, 15, 1, 'no ice')" << true
+            << QStringList{"#INV-B", "Take Away", "Table: 4", line, "<b>1 x</b> Coke", "Note: no ice"} << "Start Preparing";
+        QTest::newRow("product renamed") << "UPDATE products SET name = 'Veggie Burger' WHERE name = 'Veg Burger' AND ? > 0"
+                                         << true << QStringList{"#INV-B", "Take Away", "Table: 4", "<b>2 x</b> Veggie Burger"}
+                                         << "Start Preparing";
+        QTest::newRow("table renumbered") << "UPDATE restaurant_tables SET number = '40' WHERE number = '4' AND ? > 0"
+                                          << true << QStringList{"#INV-B", "Take Away", "Table: 40", line}
+                                          << "Start Preparing";
+    }
+    void reload_rebuilds_only_the_cards_that_changed()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, rebuilt);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, button);
+        OrderSpec first = sale(QStringLiteral("INV-A"), 0);
+        first.lines = {{QStringLiteral("Coke"), 1, 50.0}};
+        store_order(first);
+        OrderSpec second = sale(QStringLiteral("INV-B"), 1);
+        second.table_id = table_id_of(QStringLiteral("4"));
+        const Order changed = store_order(second);
+        KitchenScreen screen;
+        screen.show();
+        const QPointer<QFrame> kept = placed_cards(screen).at(0).card;
+        const QPointer<QFrame> before = placed_cards(screen).at(1).card;
+
+        if (!change.isEmpty()) {
+            Session other = SessionLocal();
+            other.execute(change, {changed.id});
+            other.commit();
+        }
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        const std::vector<PlacedCard> cards = placed_cards(screen);
+        QCOMPARE(cards.size(), size_t(2));
+        QCOMPARE(cards[0].card, kept.data());
+        QCOMPARE(label_texts(cards[0].card), (QStringList{"#INV-A", "Take Away", "<b>1 x</b> Coke"}));
+        QCOMPARE(cards[1].card != before.data(), rebuilt);
+        QCOMPARE(cards[1].row, 0);
+        QCOMPARE(cards[1].column, 1);
+        QCOMPARE(label_texts(cards[1].card), labels);
+        QCOMPARE(action_button(cards[1].card)->text(), button);
+        QVERIFY(cards[1].card->isVisible());
+        if (rebuilt)
+            QTRY_VERIFY(!before); // the card it replaced is destroyed
+    }
+
     void five_open_orders_fill_a_row_and_start_another()
     {
         // Stored out of time order; a ready order does not take a place.

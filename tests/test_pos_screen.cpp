@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void grid_shows_active_products_four_to_a_row();
     void category_and_search_combine();
     void search_typed_elsewhere_stays_in_force();
+    void grid_keeps_the_cards_of_products_that_read_the_same();
     void category_bar_captions_and_choice_across_shows();
     void gst_title_follows_the_setting_data();
     void gst_title_follows_the_setting();
@@ -423,6 +425,49 @@ void TestPosScreen::cart_lines_follow_the_cart()
     QVERIFY(click_card(screen, QStringLiteral("French Fries"))); // 100
     QCOMPARE(screen.discount_label->text(), QStringLiteral("\u20B910.00"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A search keystroke or a category click places the cards again; only a product that
+// reads differently from the store gets a new card, and one no longer for sale goes.
+void TestPosScreen::grid_keeps_the_cards_of_products_that_read_the_same()
+{
+    TestDataDir dir;
+    dir.seed();
+    POSScreen screen;
+    screen.show();
+    const QPointer<ProductCard> coke = card_named(screen, QStringLiteral("Coke"));
+    const QPointer<ProductCard> burger = card_named(screen, QStringLiteral("Veg Burger"));
+    const QPointer<ProductCard> sprite = card_named(screen, QStringLiteral("Sprite"));
+    QVERIFY(coke && burger && sprite);
+
+    screen.search_products(QStringLiteral("burger"));
+    QCOMPARE(card_names(screen), (QStringList{"Veg Burger", "Chicken Burger"}));
+    QCOMPARE(card_named(screen, QStringLiteral("Veg Burger")), burger.data());
+    QVERIFY(coke && !coke->isVisible());
+    screen.search_products(QString());
+    QCOMPARE(screen.product_cards().size(), 20);
+    QCOMPARE(card_named(screen, QStringLiteral("Coke")), coke.data());
+    QVERIFY(coke->isVisible());
+
+    {
+        Session other = SessionLocal(); // the menu screen, say
+        other.execute(QStringLiteral("UPDATE products SET selling_price = 55 WHERE name = 'Coke'"));
+        other.execute(QStringLiteral("UPDATE products SET is_active = 0 WHERE name = 'Sprite'"));
+        other.commit();
+    }
+    QTest::mouseClick(button_with_text(&screen, QStringLiteral("Drinks")), Qt::LeftButton);
+    QCOMPARE(card_names(screen), (QStringList{"Cold Coffee", "Coke", "Iced Tea", "Chocolate Shake"}));
+    ProductCard *new_coke = card_named(screen, QStringLiteral("Coke"));
+    QVERIFY(new_coke != coke.data());
+    QCOMPARE(new_coke->findChild<QLabel *>(QStringLiteral("price"))->text(), QStringLiteral("\u20B955.00"));
+    QTest::mouseClick(button_with_text(&screen, QStringLiteral("All Items")), Qt::LeftButton);
+    QCOMPARE(screen.product_cards().size(), 19);
+    QCOMPARE(card_named(screen, QStringLiteral("Veg Burger")), burger.data());
+    QVERIFY(!card_named(screen, QStringLiteral("Sprite")));
+    QTRY_VERIFY(!coke && !sprite); // the replaced and the withdrawn cards are destroyed
+
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+    QCOMPARE(screen.cart.begin()->second.product.selling_price.value_or(0.0), 55.0);
 }
 
 void TestPosScreen::order_type_and_table_combo()
