@@ -179,6 +179,7 @@ QWidget *POSScreen::build_catalogue_area()
     product_grid->setSpacing(15);
     product_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(transparent_scroll_area(area, grid, QStringLiteral("Products")));
+    ProductCard::host_cards(grid); // one sheet for every card of the grid
     return area;
 }
 
@@ -234,6 +235,7 @@ QWidget *POSScreen::build_cart_panel()
     cart_layout->setContentsMargins(0, 0, 0, 0);
     cart_layout->setAlignment(Qt::AlignTop);
     layout->addWidget(transparent_scroll_area(panel, lines, QStringLiteral("Cart")), 1);
+    CartItemWidget::host_lines(lines); // one sheet for every line of the cart
 
     build_totals(panel, layout);
 

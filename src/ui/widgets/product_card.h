@@ -15,6 +15,11 @@ class ProductCard : public QWidget
 public:
     explicit ProductCard(const Product &product, QWidget *parent = nullptr);
 
+    // The looks of every card, bound to object names. A grid gives it to its cards once
+    // through host_cards(); a card built outside such a grid carries it itself.
+    static QString style_sheet();
+    static void host_cards(QWidget *host);
+
     const Product product; // as read when the grid was built; never re-read
 
 Q_SIGNALS:
