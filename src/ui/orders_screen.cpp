@@ -59,7 +59,10 @@ void OrdersScreen::setup_ui()
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setSortingEnabled(false);
-    table_->setStyleSheet(looks::data_table());
+    // One sheet for the table and every row's "View" button.
+    table_->setStyleSheet(looks::data_table() + QStringLiteral("\nQWidget#ViewCell { background: transparent; }\n") +
+                          looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow, true,
+                                                 QStringLiteral("QWidget#ViewCell > QPushButton")));
     layout->addWidget(table_);
 }
 
@@ -98,13 +101,12 @@ void OrdersScreen::load_orders()
 QWidget *OrdersScreen::view_button_cell(qint64 order_id, const QString &invoice_no)
 {
     auto *cell = new QWidget(table_);
-    cell->setStyleSheet(QStringLiteral("background: transparent;"));
+    cell->setObjectName(QStringLiteral("ViewCell"));
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(5, 0, 5, 0);
     auto *view = new QPushButton(QStringLiteral("View"), cell);
     view->setAccessibleName(QStringLiteral("View %1").arg(invoice_no));
     view->setCursor(Qt::PointingHandCursor);
-    view->setStyleSheet(looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow));
     connect(view, &QPushButton::clicked, this, [this, order_id]() { view_order(order_id); });
     row->addWidget(view);
     return cell;
