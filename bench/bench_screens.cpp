@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 constexpr int kProducts = 500;
 constexpr int kOpen = 60;
 constexpr double kInstantMs = 100.0;
@@ -52,13 +52,20 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Median milliseconds of `action` followed by the events it leaves behind.
-double median_ms(const std::function<void()> &action)
+// Median milliseconds of `action` followed by the events it leaves behind; `prepare`
+// runs before each, untimed.
+double median_ms(const std::function<void()> &action, const std::function<void()> &prepare = {})
 {
+    if (prepare)
+        prepare();
     action(); // warm-up: the first run also pays for fonts and caches
     settle();
     std::vector<double> samples;
     for (int i = 0; i < kRuns; ++i) {
+        if (prepare) {
+            prepare();
+            settle();
+        }
         const auto start = std::chrono::steady_clock::now();
         action();
         settle();
@@ -69,10 +76,14 @@ double median_ms(const std::function<void()> &action)
 
 struct Figures
 {
-    double kitchen = 0;
+    double kitchen = 0;             // a reload with nothing changed: the 10-second tick
+    double kitchen_one_changed = 0; // a reload after one order moved on
+    double kitchen_first = 0;       // the page built and shown with every card new
     double history = 0;
     double details = 0;
-    double pos_grid = 0;
+    double pos_grid = 0;       // all products shown again after a search had narrowed the grid
+    double pos_grid_same = 0;  // the grid rebuilt with the same products (a show)
+    double pos_first = 0;      // the page built and shown, every card new
     double rss_mb = -1;
 };
 
@@ -94,7 +105,22 @@ Figures measure(qint64 orders, bool with_rss)
         kitchen.show();
         settle();
         f.kitchen = median_ms([&] { kitchen.load_orders(); });
+        // The newest order, open, goes back and forth between the two open states.
+        f.kitchen_one_changed = median_ms([&] { kitchen.load_orders(); }, [orders] {
+            Session s = SessionLocal();
+            s.execute(QStringLiteral("UPDATE orders SET status = CASE status WHEN 'New' THEN 'Preparing' ELSE 'New' END "
+                                     "WHERE id = ?"),
+                      {QVariant(static_cast<qlonglong>(orders))});
+            s.commit();
+        });
     }
+    f.kitchen_first = median_ms([] {
+        KitchenScreen kitchen;
+        kitchen.timer()->stop();
+        kitchen.resize(1366, 768);
+        kitchen.show();
+        settle();
+    });
     {
         OrdersScreen history;
         history.resize(1366, 768);
@@ -116,8 +142,16 @@ Figures measure(qint64 orders, bool with_rss)
         pos.resize(1366, 768);
         pos.show();
         settle();
-        f.pos_grid = median_ms([&] { pos.load_products(); });
+        f.pos_grid_same = median_ms([&] { pos.load_products(); });
+        f.pos_grid = median_ms([&] { pos.search_products(QString()); },
+                               [&] { pos.search_products(QStringLiteral("Special")); });
     }
+    f.pos_first = median_ms([] {
+        POSScreen pos;
+        pos.resize(1366, 768);
+        pos.show();
+        settle();
+    });
     if (with_rss) {
         // A program of its own: what it holds after every page was shown, nothing else.
         QProcess child;
@@ -128,18 +162,24 @@ Figures measure(qint64 orders, bool with_rss)
     return f;
 }
 
+void print_pair(const char *name, double big, double small)
+{
+    std::printf("%s_365k: %.2f\n", name, big);
+    std::printf("%s_1k: %.2f\n", name, small);
+}
+
 double run()
 {
     const Figures big = measure(365000, true);
     const Figures small = measure(1000, false);
-    std::printf("kitchen_reload_60_open_ms_365k: %.2f\n", big.kitchen);
-    std::printf("kitchen_reload_60_open_ms_1k: %.2f\n", small.kitchen);
-    std::printf("history_load_ms_365k: %.2f\n", big.history);
-    std::printf("history_load_ms_1k: %.2f\n", small.history);
-    std::printf("details_open_ms_365k: %.2f\n", big.details);
-    std::printf("details_open_ms_1k: %.2f\n", small.details);
-    std::printf("pos_grid_rebuild_500_ms_365k: %.2f\n", big.pos_grid);
-    std::printf("pos_grid_rebuild_500_ms_1k: %.2f\n", small.pos_grid);
+    print_pair("kitchen_reload_60_open_ms", big.kitchen, small.kitchen);
+    print_pair("kitchen_reload_one_changed_ms", big.kitchen_one_changed, small.kitchen_one_changed);
+    print_pair("kitchen_first_show_60_open_ms", big.kitchen_first, small.kitchen_first);
+    print_pair("history_load_ms", big.history, small.history);
+    print_pair("details_open_ms", big.details, small.details);
+    print_pair("pos_grid_rebuild_500_ms", big.pos_grid, small.pos_grid);
+    print_pair("pos_grid_same_500_ms", big.pos_grid_same, small.pos_grid_same);
+    print_pair("pos_first_show_500_ms", big.pos_first, small.pos_first);
     std::printf("history_365k_vs_1k: %.3f\n", big.history / small.history);
     std::printf("details_365k_vs_1k: %.3f\n", big.details / small.details);
     std::printf("kitchen_vs_instant: %.3f\n", big.kitchen / kInstantMs);

@@ -493,6 +493,12 @@ void POSScreen::load_products()
     }
     if (same_places)
         return;
+    // Placed while the grid is hidden: Qt then lays the cards out once, when it is shown
+    // again, instead of once for every card put in.
+    QWidget *grid = product_grid->parentWidget();
+    const bool shown = grid->isVisible();
+    if (shown)
+        grid->hide();
     while (QLayoutItem *item = product_grid->takeAt(0))
         delete item;
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
@@ -500,6 +506,8 @@ void POSScreen::load_products()
         product_grid->addWidget(wanted[i], cell.row, cell.column);
         wanted[i]->show(); // counted by the grid's size at once, not after a queued show
     }
+    if (shown)
+        grid->show();
 }
 
 ProductCard *POSScreen::card_for(const Product &product, std::unordered_map<qint64, KeptCard> &placed)
