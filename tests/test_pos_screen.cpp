@@ -75,6 +75,7 @@ private Q_SLOTS:
     void totals_data();
     void totals();
     void cart_lines_follow_the_cart();
+    void markup_in_names_and_symbol_shows_as_typed();
     void order_type_and_table_combo();
     void quick_add_selects_the_newest_customer();
     void every_control_has_an_accessible_name();
@@ -468,6 +469,24 @@ void TestPosScreen::grid_keeps_the_cards_of_products_that_read_the_same()
 
     QVERIFY(click_card(screen, QStringLiteral("Coke")));
     QCOMPARE(screen.cart.begin()->second.product.selling_price.value_or(0.0), 55.0);
+}
+
+// A product name and a currency symbol made of markup are drawn as typed on the card,
+// the cart line and the totals: nothing on the screen reads them as markup.
+void TestPosScreen::markup_in_names_and_symbol_shows_as_typed()
+{
+    TestDataDir dir;
+    dir.create_tables();
+    use_markup_currency();
+    const qint64 id = store_product({kMarkupName, 150.0});
+    POSScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(click_card(screen, kMarkupName));
+    QCOMPARE(line_summary(screen), QStringList{QStringLiteral("%1:1").arg(id)});
+    QCOMPARE(screen.total_label->text(), kMarkupSymbol + "157.50");
+    QVERIFY(!drawn_in(&screen, Qt::red));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestPosScreen::order_type_and_table_combo()

@@ -1,5 +1,6 @@
 #include "ui/page_header.h"
 
+#include "ui/text_label.h"
 #include "utils/constants.h"
 
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 QHBoxLayout *page_header(QWidget *page, const QString &title, QPushButton **refresh)
 {
     auto *header = new QHBoxLayout();
-    auto *label = new QLabel(title, page);
+    auto *label = text_label(title, page);
     label->setFont(main_font(20, true));
     header->addWidget(label);
     header->addStretch();

@@ -1,10 +1,15 @@
 #include "support/widget_test.h"
 
+#include "database/db.h"
 #include "ui/program_fonts.h"
 #include "utils/constants.h"
+#include "utils/settings_manager.h"
 
+#include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLineEdit>
+#include <QWidget>
 #include <QtTest>
 
 void WidgetTest::initTestCase()
@@ -31,4 +36,22 @@ void type_into(QLineEdit *field, const QString &text)
         QTest::keyClick(field, Qt::Key_Backspace);
     else
         QTest::keyClicks(field, text);
+}
+
+bool drawn_in(QWidget *widget, const QColor &colour)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+void use_markup_currency()
+{
+    Session s = SessionLocal();
+    settings::upsert(s, QStringLiteral("currency_symbol"), kMarkupSymbol);
+    s.commit();
+    clear_currency_cache();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/drop_shadow.h"
 #include "ui/shared_look.h"
+#include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
@@ -22,7 +23,7 @@ constexpr int kPictureHeight = 120;
 // A label of the card; its looks come from the cards' style sheet, by its object name.
 QLabel *plain_label(const QString &text, int points, const QString &object_name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = text_label(text, parent);
     label->setObjectName(object_name);
     label->setFont(main_font(points, true));
     return label;
@@ -77,7 +78,7 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(5);
 
-    auto *picture = new QLabel(this);
+    auto *picture = text_label(QString(), this);
     picture->setObjectName(QStringLiteral("picture"));
     picture->setFixedHeight(kPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
