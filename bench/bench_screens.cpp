@@ -9,6 +9,7 @@
 #include "database/db.h"
 #include "trade_generator.h"
 #include "ui/kitchen_screen.h"
+#include "ui/menu_management.h"
 #include "ui/order_details_dialog.h"
 #include "ui/orders_screen.h"
 #include "ui/pos_screen.h"
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int kRuns = 11;
+constexpr double kSampleMs = 20.0; // a sample of a quick action lasts at least this long
 constexpr int kProducts = 500;
 constexpr int kOpen = 60;
 constexpr double kInstantMs = 100.0;
@@ -66,10 +68,18 @@ double median_ms(const std::function<void()> &action, const std::function<void()
             prepare();
             settle();
         }
+        // A quick action is repeated within its sample, so that the clock's grain and the
+        // machine's noise do not swamp it (the prepared state is the same each time).
+        int repeats = 0;
+        double elapsed = 0.0;
         const auto start = std::chrono::steady_clock::now();
-        action();
-        settle();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        do {
+            action();
+            settle();
+            ++repeats;
+            elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        } while (!prepare && elapsed < kSampleMs);
+        samples.push_back(elapsed / repeats);
     }
     return median(samples);
 }
@@ -84,6 +94,8 @@ struct Figures
     double pos_grid = 0;       // all products shown again after a search had narrowed the grid
     double pos_grid_same = 0;  // the grid rebuilt with the same products (a show)
     double pos_first = 0;      // the page built and shown, every card new
+    double menu_products = 0; // the menu page's product list reloaded, 500 products
+    double menu_first = 0;    // the menu page built and shown, every row new
     double rss_mb = -1;
 };
 
@@ -152,6 +164,19 @@ Figures measure(qint64 orders, bool with_rss)
         pos.show();
         settle();
     });
+    {
+        MenuManagementScreen menu;
+        menu.resize(1366, 768);
+        menu.show();
+        settle();
+        f.menu_products = median_ms([&] { menu.load_products(); });
+    }
+    f.menu_first = median_ms([] {
+        MenuManagementScreen menu;
+        menu.resize(1366, 768);
+        menu.show();
+        settle();
+    });
     if (with_rss) {
         // A program of its own: what it holds after every page was shown, nothing else.
         QProcess child;
@@ -180,6 +205,8 @@ double run()
     print_pair("pos_grid_rebuild_500_ms", big.pos_grid, small.pos_grid);
     print_pair("pos_grid_same_500_ms", big.pos_grid_same, small.pos_grid_same);
     print_pair("pos_first_show_500_ms", big.pos_first, small.pos_first);
+    print_pair("menu_products_load_500_ms", big.menu_products, small.menu_products);
+    print_pair("menu_first_show_500_ms", big.menu_first, small.menu_first);
     std::printf("history_365k_vs_1k: %.3f\n", big.history / small.history);
     std::printf("details_365k_vs_1k: %.3f\n", big.details / small.details);
     std::printf("kitchen_vs_instant: %.3f\n", big.kitchen / kInstantMs);

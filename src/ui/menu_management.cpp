@@ -9,6 +9,7 @@
 #include "ui/message_boxes.h"
 #include "ui/product_dialog.h"
 #include "utils/constants.h"
+#include "utils/file_stamp.h"
 #include "utils/settings_manager.h"
 
 #include <QHBoxLayout>
@@ -209,33 +210,41 @@ void MenuManagementScreen::load_products()
             rows = MenuService::product_rows(session, currency);
         }
         RowPictures pictures;
-        prod_table->setRowCount(0);
         prod_table->setRowCount(static_cast<int>(rows.size()));
+        shown_products_.resize(rows.size());
         for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
             const MenuService::ProductRow &product = rows[row];
-            prod_table->setRowHeight(row, kRowHeight);
-
-            auto *picture = new QLabel(prod_table);
-            picture->setObjectName(QStringLiteral("row_picture"));
-            picture->setAlignment(Qt::AlignCenter);
-            picture->setTextFormat(Qt::PlainText);
-            const QPixmap pixmap = pictures.of(product.image_path);
-            if (pixmap.isNull())
-                picture->setText(QStringLiteral("No Img"));
-            else
-                picture->setPixmap(pixmap);
-            prod_table->setCellWidget(row, 0, picture);
-
-            int column = 1;
-            for (const QString &text : {product.name, product.category, product.price, product.status})
-                prod_table->setItem(row, column++, read_only_item(text));
-            prod_table->setCellWidget(row, column,
-                                      action_cell(prod_table, product.product_id, &MenuManagementScreen::edit_product,
-                                                  &MenuManagementScreen::delete_product));
+            const QString stamp = file_stamp(product.image_path);
+            ShownRow &shown = shown_products_[row];
+            if (prod_table->cellWidget(row, 0) && shown.product == product && shown.picture_stamp == stamp)
+                continue; // this row reads as it did: its cells stay
+            fill_product_row(row, product, pictures.of(product.image_path));
+            shown = {product, stamp};
         }
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
+}
+
+void MenuManagementScreen::fill_product_row(int row, const MenuService::ProductRow &product, QPixmap pixmap)
+{
+    prod_table->setRowHeight(row, kRowHeight);
+    auto *picture = new QLabel(prod_table);
+    picture->setObjectName(QStringLiteral("row_picture"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setTextFormat(Qt::PlainText);
+    if (pixmap.isNull())
+        picture->setText(QStringLiteral("No Img"));
+    else
+        picture->setPixmap(pixmap);
+    prod_table->setCellWidget(row, 0, picture);
+
+    int column = 1;
+    for (const QString &text : {product.name, product.category, product.price, product.status})
+        prod_table->setItem(row, column++, read_only_item(text));
+    prod_table->setCellWidget(row, column,
+                              action_cell(prod_table, product.product_id, &MenuManagementScreen::edit_product,
+                                          &MenuManagementScreen::delete_product));
 }
 
 void MenuManagementScreen::load_categories()

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "services/menu_service.h"
+
 #include <QWidget>
 
+#include <vector>
+
+class QPixmap;
 class QShowEvent;
 class QTabWidget;
 class QTableWidget;
@@ -42,4 +47,14 @@ private:
     QWidget *setup_categories_tab();
     QWidget *action_cell(QTableWidget *table, qint64 id, void (MenuManagementScreen::*edit)(qint64),
                          void (MenuManagementScreen::*remove)(qint64));
+    void fill_product_row(int row, const MenuService::ProductRow &product, QPixmap picture);
+
+    // What each product row shows, with its picture file's stamp: a row that reads the
+    // same at the next load keeps its cells instead of being built again.
+    struct ShownRow
+    {
+        MenuService::ProductRow product;
+        QString picture_stamp;
+    };
+    std::vector<ShownRow> shown_products_;
 };

@@ -14,13 +14,12 @@
 #include "ui/widgets/cart_item.h"
 #include "ui/widgets/product_card.h"
 #include "utils/constants.h"
+#include "utils/file_stamp.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -61,19 +60,6 @@ QScrollArea *transparent_scroll_area(QWidget *parent, QWidget *content, const QS
     scroll->setWidget(content);
     scroll->setAccessibleName(accessible_name);
     return scroll;
-}
-
-// What a product card's picture was built from: the file's time and size, so that a
-// picture replaced under the same name builds the card again.
-QString picture_stamp(const Product &product)
-{
-    const QString path = product.image_path.value_or(QString());
-    if (path.isEmpty())
-        return QString();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("missing");
-    return QStringLiteral("%1 %2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size());
 }
 
 // Takes a widget out of its layout and destroys it once control is back in the event
@@ -513,7 +499,7 @@ void POSScreen::load_products()
 
 ProductCard *POSScreen::card_for(const Product &product, std::unordered_map<qint64, KeptCard> &placed)
 {
-    const QString stamp = picture_stamp(product);
+    const QString stamp = file_stamp(product.image_path.value_or(QString()));
     const auto kept = kept_cards_.find(product.id);
     if (kept != kept_cards_.end()) {
         const KeptCard entry = kept->second;
