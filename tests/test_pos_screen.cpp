@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace pos_test;
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void category_and_search_combine();
     void search_typed_elsewhere_stays_in_force();
     void grid_keeps_the_cards_of_products_that_read_the_same();
+    void cards_in_view_are_drawn_with_their_shadow();
     void category_bar_captions_and_choice_across_shows();
     void gst_title_follows_the_setting_data();
     void gst_title_follows_the_setting();
@@ -487,6 +489,50 @@ void TestPosScreen::markup_in_names_and_symbol_shows_as_typed()
     QCOMPARE(screen.total_label->text(), kMarkupSymbol + "157.50");
     QVERIFY(!drawn_in(&screen, Qt::red));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Cards far out of the grid's view may go without their drop shadow; whatever is scrolled
+// into view is drawn exactly as it would be with a shadow on every card.
+void TestPosScreen::cards_in_view_are_drawn_with_their_shadow()
+{
+    TestDataDir dir;
+    dir.seed();
+    {
+        Session s = SessionLocal();
+        for (int i = 1; i <= 80; ++i) {
+            Product p;
+            p.name = QStringLiteral("Dish %1").arg(i);
+            p.selling_price = 100.0 + i;
+            p.is_active = true;
+            s.add(p);
+        }
+        s.commit();
+    }
+    POSScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QScrollArea *area = nullptr;
+    for (QScrollArea *a : screen.findChildren<QScrollArea *>())
+        if (a->accessibleName() == QStringLiteral("Products"))
+            area = a;
+    QVERIFY(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 2000);
+
+    for (const int value : {0, bar->maximum() / 3, bar->maximum() / 2 + 37, bar->maximum()}) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        const QImage shown = area->viewport()->grab().toImage();
+        for (ProductCard *card : screen.product_cards())
+            card->set_shadowed(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(area->viewport()->grab().toImage(), shown);
+        screen.search_products(QStringLiteral("Dish")); // placed again: shadows as the grid gives them
+        screen.search_products(QString());
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+    }
 }
 
 void TestPosScreen::order_type_and_table_combo()

@@ -22,6 +22,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 class QVBoxLayout;
 
@@ -113,6 +114,9 @@ private:
         QString picture_stamp; // the picture file as it was when the card was built
     };
     ProductCard *card_for(const Product &product, std::unordered_map<qint64, KeptCard> &kept);
+    // Gives the placed cards in and near the grid's view their shadow, takes it from the rest.
+    void update_card_shadows();
+    QScrollArea *product_area_ = nullptr;
 
     void setup_ui();
     QWidget *build_catalogue_area();

@@ -21,11 +21,17 @@ void host_shared_look(QWidget *host, const char *kind, const QString &sheet)
     host->setStyleSheet(own.isEmpty() ? sheet : own + QLatin1Char('\n') + sheet);
 }
 
-void apply_shared_look(QWidget *widget, QWidget *parent, const char *kind, const QString &sheet)
+bool has_shared_look(const QWidget *parent, const char *kind)
 {
     const QByteArray property = property_of(kind);
-    for (QWidget *w = parent; w; w = w->parentWidget())
+    for (const QWidget *w = parent; w; w = w->parentWidget())
         if (w->property(property.constData()).toBool())
-            return;
-    widget->setStyleSheet(sheet);
+            return true;
+    return false;
+}
+
+void apply_shared_look(QWidget *widget, QWidget *parent, const char *kind, const QString &sheet)
+{
+    if (!has_shared_look(parent, kind))
+        widget->setStyleSheet(sheet);
 }

@@ -9,5 +9,7 @@ class QWidget;
 
 // Adds the kind's sheet to `host`'s own and marks it as carrying it.
 void host_shared_look(QWidget *host, const char *kind, const QString &sheet);
+// Whether `parent` or one of its ancestors carries the kind's sheet.
+bool has_shared_look(const QWidget *parent, const char *kind);
 // Gives `widget` the kind's sheet unless `parent` or one of its ancestors carries it.
 void apply_shared_look(QWidget *widget, QWidget *parent, const char *kind, const QString &sheet);

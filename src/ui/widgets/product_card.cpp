@@ -71,8 +71,8 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
     apply_shared_look(this, parent, kLookKind, style_sheet());
-
-    add_drop_shadow(this, 15, 30, 5);
+    if (!has_shared_look(parent, kLookKind))
+        set_shadowed(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -112,6 +112,14 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     layout->addLayout(bottom);
 
     setAccessibleDescription(price_text);
+}
+
+void ProductCard::set_shadowed(bool on)
+{
+    if (on && !graphicsEffect())
+        add_drop_shadow(this, 15, 30, 5);
+    else if (!on && graphicsEffect())
+        setGraphicsEffect(nullptr); // deletes the effect
 }
 
 void ProductCard::mousePressEvent(QMouseEvent *event)
