@@ -176,7 +176,7 @@ QWidget *MenuManagementScreen::setup_categories_tab()
 QWidget *MenuManagementScreen::action_cell(QTableWidget *table, qint64 id, void (MenuManagementScreen::*edit)(qint64),
                                            void (MenuManagementScreen::*remove)(qint64))
 {
-    auto *cell = new QWidget(table);
+    auto *cell = new QWidget(table->viewport()); // where the view puts it: polished only once
     cell->setObjectName(QStringLiteral("action_cell"));
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +229,7 @@ void MenuManagementScreen::load_products()
 void MenuManagementScreen::fill_product_row(int row, const MenuService::ProductRow &product, QPixmap pixmap)
 {
     prod_table->setRowHeight(row, kRowHeight);
-    auto *picture = new QLabel(prod_table);
+    auto *picture = new QLabel(prod_table->viewport());
     picture->setObjectName(QStringLiteral("row_picture"));
     picture->setAlignment(Qt::AlignCenter);
     picture->setTextFormat(Qt::PlainText);

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
 
@@ -36,6 +37,16 @@ void type_into(QLineEdit *field, const QString &text)
         QTest::keyClick(field, Qt::Key_Backspace);
     else
         QTest::keyClicks(field, text);
+}
+
+void frame_as_page(QWidget &frame, QWidget *screen)
+{
+    frame.setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
+                            .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)));
+    auto *layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    screen->setParent(&frame);
+    layout->addWidget(screen);
 }
 
 bool drawn_in(QWidget *widget, const QColor &colour)

@@ -36,6 +36,10 @@ private:
 // Replaces a field's text as an operator does: select all, then type (or delete).
 void type_into(QLineEdit *field, const QString &text);
 
+// Puts `screen` into `frame` as the main window's page stack holds it, with the page
+// background and text colour the stack gives it; for rendering a page on its own.
+void frame_as_page(QWidget &frame, QWidget *screen);
+
 // Whether any pixel of the widget as drawn has exactly this colour (bold text has some
 // fully covered pixels in its own colour).
 bool drawn_in(QWidget *widget, const QColor &colour);
