@@ -8,6 +8,7 @@
 
 #include "database/db.h"
 #include "trade_generator.h"
+#include "ui/inventory_screen.h"
 #include "ui/kitchen_screen.h"
 #include "ui/menu_management.h"
 #include "ui/order_details_dialog.h"
@@ -96,6 +97,7 @@ struct Figures
     double pos_first = 0;      // the page built and shown, every card new
     double menu_products = 0; // the menu page's product list reloaded, 500 products
     double menu_first = 0;    // the menu page built and shown, every row new
+    double inventory = 0;     // the inventory page's list reloaded, 500 products
     double rss_mb = -1;
 };
 
@@ -171,6 +173,13 @@ Figures measure(qint64 orders, bool with_rss)
         settle();
         f.menu_products = median_ms([&] { menu.load_products(); });
     }
+    {
+        InventoryScreen inventory;
+        inventory.resize(1366, 768);
+        inventory.show();
+        settle();
+        f.inventory = median_ms([&] { inventory.load_inventory(); });
+    }
     f.menu_first = median_ms([] {
         MenuManagementScreen menu;
         menu.resize(1366, 768);
@@ -207,6 +216,7 @@ double run()
     print_pair("pos_first_show_500_ms", big.pos_first, small.pos_first);
     print_pair("menu_products_load_500_ms", big.menu_products, small.menu_products);
     print_pair("menu_first_show_500_ms", big.menu_first, small.menu_first);
+    print_pair("inventory_load_500_ms", big.inventory, small.inventory);
     std::printf("history_365k_vs_1k: %.3f\n", big.history / small.history);
     std::printf("details_365k_vs_1k: %.3f\n", big.details / small.details);
     std::printf("kitchen_vs_instant: %.3f\n", big.kitchen / kInstantMs);
