@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -244,6 +245,34 @@ private Q_SLOTS:
         });
         click(row_button(products, 0, QStringLiteral("Edit")));
         QVERIFY(*edited);
+    }
+
+    // A long menu scrolled to its end: every row in view has its picture cell and its
+    // buttons, which act on that row's product.
+    void long_menu_rows_work_wherever_scrolled()
+    {
+        const qint64 pizza = add_category(QStringLiteral("Pizza"));
+        for (int i = 0; i < 120; ++i)
+            add_product({QStringLiteral("Dish %1").arg(i, 3, 10, QLatin1Char('0')), pizza, 100.0 + i, true, QString()});
+        Page page;
+        QTableWidget *products = page.screen->prod_table;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.stack));
+        QCOMPARE(products->rowCount(), 120);
+        QScrollBar *bar = products->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const int first = products->rowAt(0);
+        QVERIFY(first > 60);
+        for (int row = first; row < 120; ++row) {
+            QCOMPARE(row_picture(products, row)->text(), QStringLiteral("No Img"));
+            QVERIFY(row_button(products, row, QStringLiteral("Edit")) && row_button(products, row, QStringLiteral("Delete")));
+        }
+        auto opened = on_next_form<ProductDialog>([&](ProductDialog *dialog) {
+            QCOMPARE(dialog->name_input->text(), QStringLiteral("Dish 119"));
+            QTest::mouseClick(button_named(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        click(row_button(products, 119, QStringLiteral("Edit")));
+        QVERIFY(*opened);
     }
 
     void add_and_edit_through_the_page()

@@ -31,7 +31,7 @@ void LazyRowWidgets::unbuild(int row)
 void LazyRowWidgets::build_near_view()
 {
     const int rows = static_cast<int>(built_.size());
-    if (rows == 0)
+    if (rows == 0 || held_)
         return;
     int first = table_->rowAt(0);
     int last = table_->rowAt(table_->viewport()->height() - 1);

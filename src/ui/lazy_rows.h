@@ -22,8 +22,10 @@ public:
     // Takes the widgets of one row away; it is built again when near the view.
     void unbuild(int row);
     bool built(int row) const { return row >= 0 && row < static_cast<int>(built_.size()) && built_[row]; }
-    // Builds the rows in and near the view that have no widgets yet.
+    // Builds the rows in and near the view that have no widgets yet; nothing while held.
     void build_near_view();
+    // While a load changes the rows, the view's scrolling builds nothing.
+    void hold(bool on) { held_ = on; }
 
     // Rows built from the top whatever the view's size (a view not yet laid out), and how
     // many rows beyond the view, above and below, are built ahead of the scrolling.
@@ -35,4 +37,5 @@ private:
     std::function<void(int)> build_;
     std::function<void(int)> remove_;
     std::vector<bool> built_;
+    bool held_ = false;
 };
