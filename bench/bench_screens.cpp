@@ -15,6 +15,7 @@
 #include "ui/orders_screen.h"
 #include "ui/pos_screen.h"
 #include "utils/settings_manager.h"
+#include "utils/timestamp.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -90,7 +91,8 @@ struct Figures
     double kitchen = 0;             // a reload with nothing changed: the 10-second tick
     double kitchen_one_changed = 0; // a reload after one order moved on
     double kitchen_first = 0;       // the page built and shown with every card new
-    double history = 0;
+    double history = 0;       // a load after one more sale: one row built, the others kept
+    double history_first = 0; // the page built and shown, all 100 rows new
     double details = 0;
     double pos_grid = 0;       // all products shown again after a search had narrowed the grid
     double pos_grid_same = 0;  // the grid rebuilt with the same products (a show)
@@ -140,8 +142,25 @@ Figures measure(qint64 orders, bool with_rss)
         history.resize(1366, 768);
         history.show();
         settle();
-        f.history = median_ms([&] { history.load_orders(); });
+        // Each load after one more sale, as when the page is shown again during trade.
+        int sale = 0;
+        f.history = median_ms([&] { history.load_orders(); }, [&sale] {
+            Session s = SessionLocal();
+            ++sale;
+            s.execute(QStringLiteral("INSERT INTO orders (invoice_no, date_time, order_type, subtotal, discount_amount, "
+                                     "tax_amount, grand_total, status, payment_status, notes) "
+                                     "VALUES (?, ?, 'Take Away', 100.0, 0.0, 5.0, 105.0, 'New', 'Paid', '')"),
+                      {QStringLiteral("BENCH-%1").arg(sale),
+                       Timestamp{Timestamp::from_civil({2027, 1, 1, 0, 0, 0, 0}).usec + sale * 1000000LL}.to_db_text()});
+            s.commit();
+        });
     }
+    f.history_first = median_ms([] {
+        OrdersScreen history;
+        history.resize(1366, 768);
+        history.show();
+        settle();
+    });
     {
         const qint64 order_id = orders / 2; // from the middle of the year
         f.details = median_ms([&] {
@@ -210,6 +229,7 @@ double run()
     print_pair("kitchen_reload_one_changed_ms", big.kitchen_one_changed, small.kitchen_one_changed);
     print_pair("kitchen_first_show_60_open_ms", big.kitchen_first, small.kitchen_first);
     print_pair("history_load_ms", big.history, small.history);
+    print_pair("history_first_show_ms", big.history_first, small.history_first);
     print_pair("details_open_ms", big.details, small.details);
     print_pair("pos_grid_rebuild_500_ms", big.pos_grid, small.pos_grid);
     print_pair("pos_grid_same_500_ms", big.pos_grid_same, small.pos_grid_same);
