@@ -1,9 +1,11 @@
 // tavolix-bench: runs every registered benchmark in a temporary data directory and
-// prints one "name: value" line per figure, the headline ratios last.
+// prints one "name: value" line per figure, the headline ratios last. Arguments, when
+// given, pick the benchmarks whose headline ratio name contains one of them.
 
 #include "bench.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,8 +40,13 @@ int main(int argc, char *argv[])
     auto &list = registered_benchmarks();
     std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.rank < b.rank; });
     std::vector<std::pair<std::string, double>> ratios;
-    for (const auto &bench : list)
+    const QStringList picks = app.arguments().mid(1);
+    for (const auto &bench : list) {
+        const QString name = QString::fromStdString(bench.ratio_name);
+        if (!picks.isEmpty() && std::none_of(picks.begin(), picks.end(), [&](const QString &p) { return name.contains(p); }))
+            continue;
         ratios.emplace_back(bench.ratio_name, bench.run());
+    }
     for (const auto &[name, ratio] : ratios)
         std::printf("%s: %.3f\n", name.c_str(), ratio);
     return 0;

@@ -83,6 +83,9 @@ Session::Session(Session &&other) noexcept
     : connection_name_(std::move(other.connection_name_)), open_(other.open_), in_transaction_(other.in_transaction_),
       pending_(std::move(other.pending_)), flushed_(std::move(other.flushed_)), statements_(std::move(other.statements_))
 {
+    recent_ = std::move(other.recent_);
+    next_recent_ = other.next_recent_;
+    other.recent_ = {};
     other.open_ = false;
     other.in_transaction_ = false;
     other.connection_name_.clear();
@@ -98,6 +101,9 @@ Session &Session::operator=(Session &&other) noexcept
         pending_ = std::move(other.pending_);
         flushed_ = std::move(other.flushed_);
         statements_ = std::move(other.statements_);
+        recent_ = std::move(other.recent_);
+        next_recent_ = other.next_recent_;
+        other.recent_ = {};
         other.open_ = false;
         other.in_transaction_ = false;
         other.connection_name_.clear();
@@ -120,11 +126,16 @@ void Session::fail_connection(const QString &context) const
 
 SqliteStatement &Session::prepared(const QString &sql)
 {
+    for (const RecentStatement &recent : recent_)
+        if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+            return *recent.statement;
     auto it = statements_.find(sql);
-    if (it != statements_.end())
-        return *it->second;
-    auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    if (it == statements_.end()) {
+        auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
+        it = statements_.emplace(sql, std::move(statement)).first;
+    }
+    recent_[next_recent_++ % recent_.size()] = RecentStatement{sql, it->second.get()};
+    return *it->second;
 }
 
 std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
@@ -195,7 +206,8 @@ void Session::flush()
         std::unique_ptr<PendingOp> op = std::move(pending_.front());
         pending_.pop_front();
         op->run(*this);
-        flushed_.push_back(std::move(op));
+        if (op->kept())
+            flushed_.push_back(std::move(op));
     }
 }
 
@@ -236,6 +248,7 @@ void Session::close()
     rollback();
     for (auto &entry : statements_)
         entry.second->reset();
+    recent_ = {};
     ConnectionPool::instance().release(connection_name_, std::move(statements_));
     statements_.clear();
     open_ = false;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
 #include <QVariant>
 #include <QVector>
+
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +43,7 @@ private:
 
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;
+    std::vector<QByteArray> texts_; // the bound texts, until the next reset
 };
 
 // The SQLite connection behind a Qt connection name; throws when it has none.

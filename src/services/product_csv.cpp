@@ -33,10 +33,11 @@ enum Column {
 
 // The product columns an import sets: all but the name, which it matches on, and the
 // picture, which it leaves alone.
-const QStringList &imported_product_columns()
+const UpdateColumns<Product> &imported_product_columns()
 {
-    static const QStringList c{"sku", "barcode", "description", "selling_price", "cost_price", "gst_rate",
-                               "category_id", "is_active", "track_inventory", "current_stock", "minimum_stock"};
+    static const UpdateColumns<Product> c({"sku", "barcode", "description", "selling_price", "cost_price", "gst_rate",
+                                           "category_id", "is_active", "track_inventory", "current_stock",
+                                           "minimum_stock"});
     return c;
 }
 
@@ -62,16 +63,13 @@ class ImportRun
 public:
     explicit ImportRun(Session &session) : session_(session)
     {
-        // One read for every record: the lowest id of each name wins.
-        const auto rows = session_.select_rows(QStringLiteral("SELECT id, name FROM products ORDER BY id"));
+        // One read for every record. Taken from the highest id down, the lowest id of
+        // each name is the one left.
+        const auto rows = session_.select_rows(QStringLiteral("SELECT id, name FROM products ORDER BY id DESC"));
         ids_by_name_.reserve(qsizetype(rows.size()));
-        for (const QVector<QVariant> &row : rows) {
-            if (row[1].isNull())
-                continue;
-            const QString name = row[1].toString();
-            if (!ids_by_name_.contains(name))
-                ids_by_name_.insert(name, row[0].toLongLong());
-        }
+        for (const QVector<QVariant> &row : rows)
+            if (!row[1].isNull())
+                ids_by_name_.insert(row[1].toString(), row[0].toLongLong());
     }
 
     void read_header(const csv::Record &header)
@@ -79,23 +77,23 @@ public:
         index_.fill(-1);
         const QStringList &names = ProductCsvService::columns();
         // Later columns overwrite earlier ones: of two equal names the right-most counts.
-        for (size_t i = 0; i < header.fields.size(); ++i) {
-            const int column = int(names.indexOf(header.fields[i]));
+        for (int i = 0; i < header.size(); ++i) {
+            const int column = int(names.indexOf(header.text(i)));
             if (column >= 0)
-                index_[size_t(column)] = int(i);
+                index_[size_t(column)] = i;
         }
     }
 
     void take(const csv::Record &record)
     {
         record_ = &record;
-        const QString name = field(kName).trimmed();
+        const QString name = text(kName).trimmed();
         if (name.isEmpty())
             return;
         Product product;
         product.sku = optional_text(kSku);
         product.barcode = optional_text(kBarcode);
-        product.description = field(kDescription).trimmed();
+        product.description = text(kDescription).trimmed();
         if (product.description->isNull())
             product.description = QStringLiteral("");
         product.selling_price = decimal(kSellingPrice, 0.0);
@@ -113,32 +111,29 @@ public:
     int count() const { return count_; }
 
 private:
-    const QString &field(Column column) const
-    {
-        static const QString empty = QStringLiteral("");
-        const int i = index_[column];
-        return i >= 0 && size_t(i) < record_->fields.size() ? record_->fields[size_t(i)] : empty;
-    }
+    // A column that the header lacks, or that a short record leaves out, is empty.
+    std::string_view bytes(Column column) const { return record_->bytes(index_[column]); }
+    QString text(Column column) const { return record_->text(index_[column]); }
 
     [[noreturn]] void fail(Column column, const QString &what) const
     {
         throw RecordFault{QStringLiteral("line %1, \"%2\": '%3' %4")
-                              .arg(record_->line)
-                              .arg(ProductCsvService::columns()[column], shown(field(column)), what)};
+                              .arg(record_->line())
+                              .arg(ProductCsvService::columns()[column], shown(text(column)), what)};
     }
 
     std::optional<QString> optional_text(Column column) const
     {
-        const QString text = field(column).trimmed();
-        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        const QString trimmed = text(column).trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     }
 
     double decimal(Column column, double when_empty) const
     {
-        const QString &text = field(column);
-        if (text.isEmpty())
+        const std::string_view found = bytes(column);
+        if (found.empty())
             return when_empty;
-        const std::optional<double> value = fmt::parse_decimal(text);
+        const std::optional<double> value = fmt::parse_decimal(found);
         // An infinite value (1e999) is refused like any text that is no number.
         if (!value || !std::isfinite(*value))
             fail(column, QStringLiteral("is not a number"));
@@ -147,16 +142,16 @@ private:
 
     bool flag(Column column, bool when_empty) const
     {
-        const QString &text = field(column);
-        if (text.isEmpty())
+        const std::string_view found = bytes(column);
+        if (found.empty())
             return when_empty;
         // Zero or not is all that counts, so a whole number of any length serves: its
         // digits turned to zeros keep its form and always fit in 64 bits.
-        QString zeros = text;
+        std::string zeros(found);
         bool nonzero = false;
-        for (QChar &c : zeros) {
-            if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
-                c = QLatin1Char('0');
+        for (char &c : zeros) {
+            if (c >= '1' && c <= '9') {
+                c = '0';
                 nonzero = true;
             }
         }
@@ -165,16 +160,16 @@ private:
         return nonzero;
     }
 
-    // Digits alone are the id; anything else means no category.
+    // Digits alone, around them white space, are the id; anything else means no category.
     std::optional<qint64> category_id() const
     {
-        const QString text = field(kCategoryId).trimmed();
-        if (text.isEmpty())
+        const QString trimmed = text(kCategoryId).trimmed();
+        if (trimmed.isEmpty())
             return std::nullopt;
-        for (const QChar c : text)
+        for (const QChar c : trimmed)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return std::nullopt;
-        const std::optional<qint64> id = fmt::parse_integer(text);
+        const std::optional<qint64> id = fmt::parse_integer(trimmed);
         if (!id)
             fail(kCategoryId, QStringLiteral("is too large for an id"));
         return id;
@@ -196,7 +191,7 @@ private:
                 ids_by_name_.insert(name, added.id);
             }
         } catch (const DatabaseError &e) {
-            throw RecordFault{QStringLiteral("line %1: %2").arg(record_->line).arg(e.message())};
+            throw RecordFault{QStringLiteral("line %1: %2").arg(record_->line()).arg(e.message())};
         }
     }
 

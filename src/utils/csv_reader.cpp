@@ -67,24 +67,28 @@ void Reader::on_field(void *data, size_t size, void *self_ptr)
 {
     Reader &self = *static_cast<Reader *>(self_ptr);
     const char *text = static_cast<const char *>(data);
-    QString field;
-    if (!text || size == 0) {
-        field = QString(QLatin1String(""));
-    } else if (is_ascii(text, size)) {
-        field = QString::fromLatin1(text, qsizetype(size));
-    } else {
-        field = self.decoder_.decode(QByteArrayView(text, qsizetype(size)));
-        if (self.decoder_.hasError()) {
-            self.decoder_.resetState();
-            if (self.bad_text_line_ == 0)
-                self.bad_text_line_ = self.field_line_;
+    if (size > 0 && !is_ascii(text, size) && self.bad_text_line_ == 0) {
+        self.decoder_.resetState();
+        const QString decoded = self.decoder_.decode(QByteArrayView(text, qsizetype(size))); // only to check
+        if (self.decoder_.hasError())
+            self.bad_text_line_ = self.field_line_;
+    }
+    std::string &buffer = self.current_.data_;
+    const size_t offset = buffer.size();
+    if (size > 0 && std::memchr(text, '\r', size)) {
+        // Inside quotes: CR LF and a lone CR are one line feed each.
+        for (size_t i = 0; i < size; ++i) {
+            if (text[i] != '\r')
+                buffer += text[i];
+            else if (i + 1 < size && text[i + 1] == '\n')
+                continue;
+            else
+                buffer += '\n';
         }
+    } else {
+        buffer.append(text, size);
     }
-    if (field.contains(QLatin1Char('\r'))) {
-        field.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        field.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    }
-    self.fields_.push_back(std::move(field));
+    self.current_.spans_.emplace_back(offset, buffer.size() - offset);
     self.field_line_ = self.line_; // the next field starts after this one's comma
 }
 
@@ -97,9 +101,9 @@ bool Reader::take_record(Record &record)
 {
     if (bad_text_line_ != 0)
         fail(QStringLiteral("the text is not valid UTF-8"), bad_text_line_);
-    record.line = record_line_;
-    record.fields.swap(fields_);
-    fields_.clear();
+    current_.line_ = record_line_;
+    std::swap(record, current_);
+    current_.clear();
     record_done_ = false;
     in_record_ = false;
     return true;

@@ -7,6 +7,9 @@
 #include <csv.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads CSV as spreadsheets write it (libcsv does the parsing): UTF-8 with or without a
@@ -23,10 +26,37 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-struct Record
+// One record: its fields' UTF-8 bytes (checked) side by side in one buffer, so that
+// reading a large file makes no allocation per field.
+class Record
 {
-    int line = 0; // where the record starts, from 1
-    std::vector<QString> fields;
+public:
+    int line() const { return line_; } // where the record starts, from 1
+    int size() const { return int(spans_.size()); }
+    // Field `index`, or an empty text beyond the record's end.
+    std::string_view bytes(int index) const
+    {
+        if (index < 0 || index >= size())
+            return std::string_view();
+        return std::string_view(data_.data() + spans_[size_t(index)].first, spans_[size_t(index)].second);
+    }
+    QString text(int index) const
+    {
+        const std::string_view b = bytes(index);
+        return QString::fromUtf8(b.data(), qsizetype(b.size()));
+    }
+
+private:
+    friend class Reader;
+    void clear()
+    {
+        data_.clear();
+        spans_.clear();
+    }
+
+    int line_ = 0;
+    std::string data_;
+    std::vector<std::pair<size_t, size_t>> spans_; // offset, size
 };
 
 class Reader
@@ -59,7 +89,7 @@ private:
     bool record_done_ = false;
     bool finished_ = false;
     int bad_text_line_ = 0;  // the line of a field that is not UTF-8, once one is seen
-    std::vector<QString> fields_;
+    Record current_;
 };
 
 } // namespace csv
