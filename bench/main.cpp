@@ -3,13 +3,17 @@
 // given, pick the benchmarks whose headline ratio name contains one of them.
 
 #include "bench.h"
+#include "bench_screens.h"
 
-#include <QCoreApplication>
+#include "ui/program_fonts.h"
+
+#include <QApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 Benchmark::Benchmark(int rank, std::string ratio_name, std::function<double()> run)
 {
@@ -33,7 +37,19 @@ double median(std::vector<double> samples)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The screens are measured on Qt's offscreen platform unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note that it cannot size windows by hints is no figure.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (!message.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    });
+    QApplication app(argc, argv);
+    apply_program_fonts();
+    if (argc == 3 && std::strcmp(argv[1], kRssOption) == 0)
+        return print_rss_after_every_page(argv[2]);
+
     QTemporaryDir data_dir;
     qputenv("TAVOLIX_DATA_DIR", data_dir.path().toUtf8());
 

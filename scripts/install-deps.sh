@@ -11,6 +11,9 @@ packages=(
   fonts-noto-core fonts-dejavu-core fonts-symbola
   # headless start and tests: virtual display, independent PDF reader
   xvfb xauth poppler-utils
+  # the Debian package: dependencies from the linked libraries (dpkg-shlibdeps, file),
+  # the validators, and a tracer to see where the unpacked program takes its assets from
+  dpkg-dev file desktop-file-utils appstream lintian strace
 )
 
 missing=()

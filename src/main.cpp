@@ -1,10 +1,12 @@
-// Entry point: fixes the paths, prepares and seeds the database, then starts the UI.
+// Entry point: reads the command line, fixes the paths, prepares and seeds the database,
+// then starts the UI.
 
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
+#include "utils/command_line.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -42,6 +44,24 @@ void init_app()
 
 int main(int argc, char *argv[])
 {
+    // 0. The command line: --help and --version print and end, a wrong one ends with the
+    // usage error code, all before any directory is made.
+    const CommandLineRequest request = parse_command_line(arguments_of(argc, argv));
+    switch (request.action) {
+    case CommandLineRequest::Action::Print:
+        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLineRequest::Action::Refuse:
+        std::fputs(request.text.toLocal8Bit().constData(), stderr);
+        return request.exit_code;
+    case CommandLineRequest::Action::Start:
+        break;
+    }
+    // The paths read the data directory from the environment; the option takes its place
+    // there, before they are computed.
+    if (!request.data_dir.isEmpty())
+        qputenv("TAVOLIX_DATA_DIR", QFile::encodeName(request.data_dir));
+
     // 1. Paths, data and media directories.
     try {
         Config::create_directories();
@@ -57,6 +77,9 @@ int main(int argc, char *argv[])
 
     // 4-6. The application object, its default font and window icon.
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TAVOLIX_VERSION));
+    // Links the windows to the installed desktop entry, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAVOLIX_APP_ID));
     apply_program_fonts();
     const QString icon_path = QDir(Config::BASE_DIR()).filePath(QStringLiteral("assets/icon.png"));
     if (QFile::exists(icon_path))

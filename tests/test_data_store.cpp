@@ -2,12 +2,15 @@
 
 #include "database/db.h"
 #include "database/seed.h"
+#include "support/captured_stream.h"
 #include "support/test_env.h"
 #include "utils/clock.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QtTest>
+
+#include <iostream>
 
 namespace {
 
@@ -17,6 +20,24 @@ QByteArray file_hash(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A file as an earlier version of the program wrote it: the tables without the read
+// indexes.
+void drop_read_indexes()
+{
+    Session s = SessionLocal();
+    for (const ReadIndex &index : Base::read_indexes())
+        s.execute_now(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name()));
+}
+
+QStringList read_index_names(Session &s)
+{
+    QStringList out;
+    for (const ReadIndex &index : Base::read_indexes())
+        if (!s.select_rows("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {index.name()}).empty())
+            out << index.name();
+    return out;
 }
 
 QStringList rows_as_text(Session &s, const QString &sql)
@@ -87,21 +108,22 @@ private Q_SLOTS:
                            "8|discount_amount|FLOAT|0|NULL|0", "9|tax_amount|FLOAT|0|NULL|0",
                            "10|grand_total|FLOAT|0|NULL|0",   "11|status|VARCHAR|0|NULL|0",
                            "12|payment_status|VARCHAR|0|NULL|0", "13|notes|TEXT|0|NULL|0"}
-            << QStringList{"ix_orders_id|0|c", "ix_orders_invoice_no|1|c"}
+            << QStringList{"ix_orders_id|0|c", "ix_orders_invoice_no|1|c", "ix_orders_date_time|0|c",
+                           "ix_orders_status|0|c", "ix_orders_customer_id|0|c"}
             << QStringList{"customers|customer_id|id", "restaurant_tables|table_id|id", "users|user_id|id"};
         QTest::newRow("order_items")
             << "order_items"
             << QStringList{"0|id|INTEGER|1|NULL|1", "1|order_id|INTEGER|0|NULL|0", "2|product_id|INTEGER|0|NULL|0",
                            "3|quantity|INTEGER|0|NULL|0", "4|unit_price|FLOAT|0|NULL|0",
                            "5|total_price|FLOAT|0|NULL|0", "6|notes|VARCHAR|0|NULL|0"}
-            << QStringList{"ix_order_items_id|0|c"}
+            << QStringList{"ix_order_items_id|0|c", "ix_order_items_order_id|0|c"}
             << QStringList{"orders|order_id|id", "products|product_id|id"};
         QTest::newRow("payments")
             << "payments"
             << QStringList{"0|id|INTEGER|1|NULL|1", "1|order_id|INTEGER|0|NULL|0", "2|method|VARCHAR|0|NULL|0",
                            "3|amount|FLOAT|0|NULL|0", "4|transaction_no|VARCHAR|0|NULL|0",
                            "5|date_time|DATETIME|0|NULL|0"}
-            << QStringList{"ix_payments_id|0|c"} << QStringList{"orders|order_id|id"};
+            << QStringList{"ix_payments_id|0|c", "ix_payments_order_id|0|c"} << QStringList{"orders|order_id|id"};
         QTest::newRow("settings") << "settings"
                                   << QStringList{"0|key|VARCHAR|1|NULL|1", "1|value|VARCHAR|0|NULL|0"}
                                   << QStringList{"ix_settings_key|0|c", "sqlite_autoindex_settings_1|1|pk"}
@@ -160,6 +182,69 @@ private Q_SLOTS:
                  QStringList{"CREATE TABLE customers (id INTEGER NOT NULL, name VARCHAR, PRIMARY KEY (id))"});
         QCOMPARE(s.select_rows("PRAGMA index_list(customers)").size(), size_t(0));
         QCOMPARE(s.select_rows("SELECT 1 FROM sqlite_master WHERE name = 'orders'").size(), size_t(1));
+    }
+
+    void read_indexes_serve_the_screens_reads_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("lines of orders") << "SELECT * FROM order_items WHERE order_id IN (?, ?)" << "ix_order_items_order_id";
+        QTest::newRow("payments of an order") << "SELECT * FROM payments WHERE order_id = ?" << "ix_payments_order_id";
+        QTest::newRow("open orders") << "SELECT * FROM orders WHERE status IN ('New', 'Preparing')" << "ix_orders_status";
+        QTest::newRow("newest orders") << "SELECT * FROM orders ORDER BY date_time DESC LIMIT 100" << "ix_orders_date_time";
+        QTest::newRow("highest customer key") << "SELECT MAX(customer_id) FROM orders" << "ix_orders_customer_id";
+    }
+
+    void read_indexes_serve_the_screens_reads()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, index);
+        TestDataDir dir;
+        dir.seed();
+        drop_read_indexes(); // a file written before the indexes existed
+        QString schema_before;
+        {
+            Session s = SessionLocal();
+            schema_before = rows_as_text(s, "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY name").join('\n');
+        }
+        const QString products_before = [] {
+            Session s = SessionLocal();
+            return rows_as_text(s, "SELECT * FROM products ORDER BY id").join('\n');
+        }();
+
+        seed_database(); // the next start
+        Session s = SessionLocal();
+        QCOMPARE(read_index_names(s).size(), Base::read_indexes().size());
+        QCOMPARE(rows_as_text(s, "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY name").join('\n'), schema_before);
+        QCOMPARE(rows_as_text(s, "SELECT * FROM products ORDER BY id").join('\n'), products_before);
+        const QString plan = rows_as_text(s, "EXPLAIN QUERY PLAN " + sql).join('\n');
+        QVERIFY2(plan.contains(index), qPrintable(plan));
+    }
+
+    void locked_file_is_used_without_the_indexes()
+    {
+        TestDataDir dir;
+        dir.seed();
+        drop_read_indexes();
+        Session locker = SessionLocal(); // another program in the middle of a write
+        locker.execute("UPDATE settings SET value = value");
+        {
+            CapturedStream err(std::cerr);
+            seed_database(); // must not throw: the file is opened and used
+            QVERIFY(!create_read_indexes());
+            const QStringList lines = err.qtext().split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 1); // told once, however often it is tried
+            QVERIFY2(lines[0].startsWith("Database indexes could not be created ("), qPrintable(lines[0]));
+        }
+        {
+            Session reader = SessionLocal();
+            QCOMPARE(read_index_names(reader), QStringList{});
+            QCOMPARE(reader.query<Product>().count(), qint64(20));
+        }
+        locker.rollback();
+        QVERIFY(create_read_indexes());
+        Session s = SessionLocal();
+        QCOMPARE(read_index_names(s).size(), Base::read_indexes().size());
     }
 
     void close_without_commit_leaves_file_unchanged()

@@ -2,6 +2,7 @@
 
 #include "database/db.h"
 #include "database/seed.h"
+#include "support/captured_stream.h"
 #include "support/test_env.h"
 #include "utils/password_hash.h"
 #include "utils/settings_manager.h"
@@ -9,22 +10,8 @@
 #include <QtTest>
 
 #include <iostream>
-#include <sstream>
 
 namespace {
-
-// Captures what the seeding writes to standard output.
-class CapturedStdout
-{
-public:
-    CapturedStdout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CapturedStdout() { std::cout.rdbuf(old_); }
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::stringstream buffer_;
-    std::streambuf *old_;
-};
 
 QString admin_hash()
 {
@@ -44,7 +31,7 @@ private Q_SLOTS:
         TestDataDir dir;
         qputenv("TAVOLIX_ADMIN_PASSWORD", "counter-secret");
         {
-            CapturedStdout out;
+            CapturedStream out(std::cout);
             seed_database();
             QCOMPARE(out.text(), std::string("Database seeded successfully.\n"));
         }
@@ -110,7 +97,7 @@ private Q_SLOTS:
             s.remove(*s.get<Product>(1));
             s.commit();
         }
-        CapturedStdout out;
+        CapturedStream out(std::cout);
         seed_database();
         QCOMPARE(out.text(), std::string());
         Session s = SessionLocal();

@@ -347,3 +347,14 @@ const QVector<TableDefinition> &Base::tables()
     };
     return defs;
 }
+
+const QVector<ReadIndex> &Base::read_indexes()
+{
+    // Lines and payments of an order, the history's newest first, the kitchen's open
+    // orders, and the highest customer key.
+    static const QVector<ReadIndex> indexes{
+        {"order_items", "order_id"}, {"payments", "order_id"}, {"orders", "date_time"},
+        {"orders", "status"},        {"orders", "customer_id"},
+    };
+    return indexes;
+}

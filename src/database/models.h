@@ -169,9 +169,20 @@ struct TableDefinition
     QStringList index_sql;
 };
 
+// An index that the screens' reads need, beyond those the tables are created with.
+// Adding it changes no table, column or stored value; a file without it reads the same,
+// only slower.
+struct ReadIndex
+{
+    QString table;
+    QString column;
+    QString name() const { return QStringLiteral("ix_%1_%2").arg(table, column); }
+};
+
 class Base
 {
 public:
     Base() = delete;
     static const QVector<TableDefinition> &tables();
+    static const QVector<ReadIndex> &read_indexes();
 };

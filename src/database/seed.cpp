@@ -29,6 +29,14 @@ const SampleProduct kProducts[] = {
     {"Vanilla Ice Cream", "Desserts", 80},  {"Chocolate Ice Cream", "Desserts", 90},
 };
 
+bool table_has_column(Session &session, const QString &table, const QString &column)
+{
+    for (const auto &row : session.select_rows(QStringLiteral("PRAGMA table_info(%1)").arg(quote_identifier(table))))
+        if (row.value(1).toString() == column)
+            return true;
+    return false;
+}
+
 const char *const kCategories[] = {"Pizza", "Burger", "Sandwich", "Snacks", "Pasta", "Drinks", "Desserts"};
 
 QByteArray initial_admin_password()
@@ -60,6 +68,50 @@ void create_missing_tables()
         } catch (...) {
         }
         throw;
+    }
+    create_read_indexes();
+}
+
+bool create_read_indexes()
+{
+    Session session = SessionLocal();
+    QStringList missing;
+    for (const ReadIndex &index : Base::read_indexes()) {
+        const auto found = session.select_rows(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {index.name()});
+        // A table of an older layout without the column has nothing for the index to serve.
+        if (found.empty() && table_has_column(session, index.table, index.column))
+            missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(index.name(), index.table, quote_identifier(index.column));
+    }
+    if (missing.isEmpty())
+        return true;
+    try {
+        // A file another program keeps locked is not waited for long: the indexes only
+        // make reads faster.
+        session.execute_now(QStringLiteral("PRAGMA busy_timeout = 1000"));
+        session.execute_now(QStringLiteral("BEGIN"));
+        for (const QString &sql : missing)
+            session.execute_now(sql);
+        session.execute_now(QStringLiteral("COMMIT"));
+        session.execute_now(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        return true;
+    } catch (const DatabaseError &e) {
+        try {
+            session.execute_now(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        try {
+            session.execute_now(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        } catch (...) {
+        }
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::cerr << "Database indexes could not be created (" << e.what()
+                      << "); the database is used without them, more slowly." << std::endl;
+        }
+        return false;
     }
 }
 

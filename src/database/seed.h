@@ -9,5 +9,10 @@
 void seed_database();
 
 // Creates every table of the schema that the file lacks, with its indexes; existing
-// tables are left exactly as they are.
+// tables are left exactly as they are. Then adds the read indexes (below).
 void create_missing_tables();
+
+// Adds the indexes of Base::read_indexes() that the file lacks. A file where they cannot
+// be created (read-only, locked) is still used, only more slowly: the failure is told
+// once per run on standard error and false is returned; nothing throws.
+bool create_read_indexes();

@@ -1,16 +1,329 @@
 #include "ui/menu_management.h"
 
+#include "database/db.h"
+#include "services/menu_service.h"
+#include "services/product_image.h"
+#include "ui/category_dialog.h"
+#include "ui/data_table.h"
+#include "ui/database_error_box.h"
+#include "ui/product_dialog.h"
 #include "utils/constants.h"
+#include "utils/settings_manager.h"
 
+#include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
-MenuManagementScreen::MenuManagementScreen(QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kRowHeight = 50;
+constexpr int kRowPictureSize = 40;
+
+QString colour(const char *name) { return QString::fromLatin1(name); }
+
+// Every look of the page in one sheet, bound to object names.
+QString screen_style()
 {
+    using namespace looks;
+    const QString tabs = QStringLiteral(
+        "QTabWidget::pane { border: none; border-top: 1px solid #E0E0E0; }"
+        " QTabBar::tab { padding: 12px 30px; font-weight: bold; font-size: 14px; color: #7F8C8D;"
+        " background: transparent; border: none; border-bottom: 3px solid transparent; margin-right: 5px; }"
+        " QTabBar::tab:hover { color: %1; }"
+        " QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
+                             .arg(colour(COLORS.text_dark), colour(COLORS.btn_primary));
+    const QString flat = QStringLiteral(
+        " QPushButton#%1 { background-color: %2; color: white; font-weight: bold; font-size: 14px;"
+        " border-radius: 8px; border: none; }"
+        " QPushButton#%1:hover { background-color: %3; }");
+    return tabs + flat.arg(QStringLiteral("import_csv_button"), QStringLiteral("#3498DB"), QStringLiteral("#2980B9")) +
+           flat.arg(QStringLiteral("export_csv_button"), QStringLiteral("#9B59B6"), QStringLiteral("#8E44AD")) +
+           QLatin1Char(' ') + gradient_button(Tone::Green, Place::Header, true, QStringLiteral("QPushButton#add_button")) +
+           QLatin1Char(' ') + gradient_button(Tone::Orange, Place::TableRow, true, QStringLiteral("QPushButton#edit_button")) +
+           QLatin1Char(' ') + gradient_button(Tone::Red, Place::TableRow, true, QStringLiteral("QPushButton#delete_button")) +
+           QLatin1Char(' ') + looks::data_table() +
+           QStringLiteral(" QWidget#action_cell, QLabel#row_picture { background: transparent; }");
+}
+
+QPushButton *toolbar_button(const QString &text, const QString &name, int width, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFixedSize(width, 45);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A row's picture: each file is read and scaled once per load, however many rows show it.
+class RowPictures
+{
+public:
+    QPixmap of(const QString &path)
+    {
+        auto found = scaled_.constFind(path);
+        if (found == scaled_.cend())
+            found = scaled_.insert(path, QPixmap::fromImage(ProductImage::scaled(path, kRowPictureSize, kRowPictureSize)));
+        return *found;
+    }
+
+private:
+    QHash<QString, QPixmap> scaled_;
+};
+
+// Runs the form for a new record (no id) or for the record of that id; true when it
+// ended with a commit.
+template <class Dialog>
+bool dialog_accepted(QWidget *parent, std::optional<qint64> id)
+{
+    try {
+        Dialog dialog(parent, id);
+        return dialog.exec() == QDialog::Accepted;
+    } catch (const DatabaseError &error) {
+        show_database_error(parent, error);
+        return false;
+    }
+}
+
+// Says why a record must stay, or asks before it goes: true when the operator said Yes.
+// A record that is gone already asks nothing.
+bool delete_confirmed(QWidget *parent, const MenuService::DeleteCheck &check)
+{
+    if (!check.found)
+        return false;
+    if (check.refusal) {
+        QMessageBox::warning(parent, QStringLiteral("Error"), *check.refusal);
+        return false;
+    }
+    return QMessageBox::question(parent, QStringLiteral("Confirm Delete"), check.question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace
+
+MenuManagementScreen::MenuManagementScreen(QWidget *parent) : QWidget(parent) { setup_ui(); }
+
+void MenuManagementScreen::setup_ui()
+{
+    setStyleSheet(screen_style());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     auto *title = new QLabel(QStringLiteral("Menu Management"), this);
     title->setFont(main_font(20, true));
     layout->addWidget(title);
-    layout->addStretch();
+
+    tabs = new QTabWidget(this);
+    tabs->addTab(setup_products_tab(), QStringLiteral("Products"));
+    tabs->addTab(setup_categories_tab(), QStringLiteral("Categories"));
+    layout->addWidget(tabs);
+}
+
+QWidget *MenuManagementScreen::setup_products_tab()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *toolbar = new QHBoxLayout();
+    toolbar->addStretch();
+    auto *import_button = toolbar_button(QStringLiteral("Import CSV"), QStringLiteral("import_csv_button"), 120, page);
+    auto *export_button = toolbar_button(QStringLiteral("Export CSV"), QStringLiteral("export_csv_button"), 120, page);
+    auto *add_button = toolbar_button(QStringLiteral("+ Add Product"), QStringLiteral("add_button"), 140, page);
+    toolbar->addWidget(import_button);
+    toolbar->addWidget(export_button);
+    toolbar->addWidget(add_button);
+    layout->addLayout(toolbar);
+    connect(import_button, &QPushButton::clicked, this, &MenuManagementScreen::import_products_csv);
+    connect(export_button, &QPushButton::clicked, this, &MenuManagementScreen::export_products_csv);
+    connect(add_button, &QPushButton::clicked, this, &MenuManagementScreen::add_product);
+
+    // The header keeps the symbol of the moment the page was built; the price cells take
+    // the symbol current at each load.
+    QString currency = kDefaultCurrencySymbol;
+    try {
+        currency = get_currency_symbol();
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+    prod_table = make_data_table(MenuService::product_headers(currency), kRowHeight, page);
+    prod_table->setObjectName(QStringLiteral("prod_table"));
+    layout->addWidget(prod_table);
+    return page;
+}
+
+QWidget *MenuManagementScreen::setup_categories_tab()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *toolbar = new QHBoxLayout();
+    toolbar->addStretch();
+    auto *add_button = toolbar_button(QStringLiteral("+ Add Category"), QStringLiteral("add_button"), 140, page);
+    toolbar->addWidget(add_button);
+    layout->addLayout(toolbar);
+    connect(add_button, &QPushButton::clicked, this, &MenuManagementScreen::add_category);
+
+    cat_table = make_data_table(MenuService::category_headers(), kRowHeight, page);
+    cat_table->setObjectName(QStringLiteral("cat_table"));
+    layout->addWidget(cat_table);
+    return page;
+}
+
+QWidget *MenuManagementScreen::action_cell(QTableWidget *table, qint64 id, void (MenuManagementScreen::*edit)(qint64),
+                                           void (MenuManagementScreen::*remove)(qint64))
+{
+    auto *cell = new QWidget(table);
+    cell->setObjectName(QStringLiteral("action_cell"));
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *edit_button = new QPushButton(QStringLiteral("Edit"), cell);
+    edit_button->setObjectName(QStringLiteral("edit_button"));
+    auto *delete_button = new QPushButton(QStringLiteral("Delete"), cell);
+    delete_button->setObjectName(QStringLiteral("delete_button"));
+    for (QPushButton *button : {edit_button, delete_button}) {
+        button->setCursor(Qt::PointingHandCursor);
+        row->addWidget(button);
+    }
+    connect(edit_button, &QPushButton::clicked, this, [this, edit, id]() { (this->*edit)(id); });
+    connect(delete_button, &QPushButton::clicked, this, [this, remove, id]() { (this->*remove)(id); });
+    return cell;
+}
+
+void MenuManagementScreen::showEvent(QShowEvent *event)
+{
+    load_products();
+    load_categories();
+    QWidget::showEvent(event);
+}
+
+void MenuManagementScreen::load_products()
+{
+    try {
+        const QString currency = get_currency_symbol();
+        std::vector<MenuService::ProductRow> rows;
+        {
+            Session session = SessionLocal();
+            rows = MenuService::product_rows(session, currency);
+        }
+        RowPictures pictures;
+        prod_table->setRowCount(0);
+        prod_table->setRowCount(static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            const MenuService::ProductRow &product = rows[row];
+            prod_table->setRowHeight(row, kRowHeight);
+
+            auto *picture = new QLabel(prod_table);
+            picture->setObjectName(QStringLiteral("row_picture"));
+            picture->setAlignment(Qt::AlignCenter);
+            picture->setTextFormat(Qt::PlainText);
+            const QPixmap pixmap = pictures.of(product.image_path);
+            if (pixmap.isNull())
+                picture->setText(QStringLiteral("No Img"));
+            else
+                picture->setPixmap(pixmap);
+            prod_table->setCellWidget(row, 0, picture);
+
+            int column = 1;
+            for (const QString &text : {product.name, product.category, product.price, product.status})
+                prod_table->setItem(row, column++, read_only_item(text));
+            prod_table->setCellWidget(row, column,
+                                      action_cell(prod_table, product.product_id, &MenuManagementScreen::edit_product,
+                                                  &MenuManagementScreen::delete_product));
+        }
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+}
+
+void MenuManagementScreen::load_categories()
+{
+    try {
+        std::vector<MenuService::CategoryRow> rows;
+        {
+            Session session = SessionLocal();
+            rows = MenuService::category_rows(session);
+        }
+        cat_table->setRowCount(0);
+        cat_table->setRowCount(static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            const MenuService::CategoryRow &category = rows[row];
+            cat_table->setRowHeight(row, kRowHeight);
+            cat_table->setItem(row, 0, read_only_item(category.name));
+            cat_table->setItem(row, 1, read_only_item(category.display_order));
+            cat_table->setCellWidget(row, 2,
+                                     action_cell(cat_table, category.category_id, &MenuManagementScreen::edit_category,
+                                                 &MenuManagementScreen::delete_category));
+        }
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+}
+
+void MenuManagementScreen::add_product()
+{
+    if (dialog_accepted<ProductDialog>(this, std::nullopt))
+        load_products();
+}
+
+void MenuManagementScreen::edit_product(qint64 product_id)
+{
+    if (dialog_accepted<ProductDialog>(this, product_id))
+        load_products();
+}
+
+void MenuManagementScreen::delete_product(qint64 product_id)
+{
+    try {
+        Session session = SessionLocal();
+        if (!delete_confirmed(this, MenuService::check_product_delete(session, product_id)))
+            return;
+        MenuService::delete_product(session, product_id);
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+        return;
+    }
+    load_products();
+}
+
+void MenuManagementScreen::add_category()
+{
+    if (dialog_accepted<CategoryDialog>(this, std::nullopt))
+        load_categories();
+}
+
+void MenuManagementScreen::edit_category(qint64 category_id)
+{
+    if (!dialog_accepted<CategoryDialog>(this, category_id))
+        return;
+    // Product rows show category names.
+    load_categories();
+    load_products();
+}
+
+void MenuManagementScreen::delete_category(qint64 category_id)
+{
+    try {
+        Session session = SessionLocal();
+        if (!delete_confirmed(this, MenuService::check_category_delete(session, category_id)))
+            return;
+        MenuService::delete_category(session, category_id);
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+        return;
+    }
+    load_categories();
+    load_products();
+}
+
+void MenuManagementScreen::export_products_csv()
+{
+    // Filled by the product CSV feature.
+}
+
+void MenuManagementScreen::import_products_csv()
+{
+    // Filled by the product CSV feature.
 }

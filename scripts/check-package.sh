@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks a built package with Debian's and freedesktop's own validators, then unpacks it
+# into a temporary root and starts the unpacked program there once, on the offscreen
+# platform with a temporary data directory: it must take its assets from its unpacked
+# place, seed the store and print its two start-up lines.
+#
+#   scripts/check-package.sh build/tavolix_<version>_<arch>.deb
+set -euo pipefail
+deb=$(realpath "$1")
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+echo "== lintian"
+# Runs as root in CI, which lintian only remarks on. Informational tags are shown too.
+lintian --fail-on error --display-info "$deb"
+
+echo "== unpack"
+unpacked="$work/root"
+dpkg-deb -x "$deb" "$unpacked"
+desktop=$(find "$unpacked/usr/share/applications" -name '*.desktop')
+[[ $(wc -l <<<"$desktop") -eq 1 ]] || fail "expected one desktop entry, found: $desktop"
+app_id=$(basename "$desktop" .desktop)
+[[ -f $unpacked/usr/share/metainfo/$app_id.metainfo.xml ]] || fail "no metainfo for $app_id"
+[[ -f $unpacked/usr/share/icons/hicolor/scalable/apps/$app_id.svg ]] || fail "no scalable icon for $app_id"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+
+echo "== desktop-file-validate"
+report=$(desktop-file-validate "$desktop" 2>&1) || fail "$report"
+[[ -z $report ]] || fail "$report"
+
+echo "== appstreamcli validate"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate-tree --no-net "$unpacked"
+
+echo "== unpacked start"
+data="$work/data"
+out="$work/out"
+trace="$work/trace"
+program="$unpacked/usr/bin/tavolix"
+"$program" --version | grep -qx "tavolix $(dpkg-deb -f "$deb" Version)" || fail "--version does not print the package's version"
+# strace records every file the program looks at, to show where it takes its assets from.
+env -u TAVOLIX_ADMIN_PASSWORD -u TAVOLIX_DATA_DIR QT_QPA_PLATFORM=offscreen \
+  strace -f -qq -e trace=%file -o "$trace" "$program" --data-dir "$data" >"$out" 2>"$work/err" &
+tracer=$!
+icon="$unpacked/usr/share/tavolix/assets/icon.png"
+seeded=$'Initializing/Verifying database...\nDatabase seeded successfully.'
+for _ in $(seq 600); do
+  if [[ $(cat "$out") == "$seeded" ]] && grep -q "\"$icon\", O_RDONLY.*= [0-9]" "$trace" 2>/dev/null; then
+    break
+  fi
+  kill -0 "$tracer" 2>/dev/null || break
+  sleep 0.1
+done
+# The program runs under the tracer: end the program itself, and the tracer ends with it.
+pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | awk '{print $1}') || true
+[[ -n $pid ]] || { cat "$work/err" >&2; fail "the unpacked program did not keep running"; }
+kill "$pid"
+wait "$tracer" || true
+pid=
+
+[[ $(cat "$out") == "$seeded" ]] || { cat "$work/err" >&2; fail "unexpected console output: $(cat "$out")"; }
+[[ -f $data/database/pos.db && -d $data/media ]] || fail "no data store in $data"
+grep -q "\"$icon\", O_RDONLY.*= [0-9]" "$trace" || fail "the program did not read its icon from $icon"
+! grep -q "\"$src/assets" "$trace" || fail "the program looked at the source tree's assets"
+echo "The unpacked program took its assets from $unpacked/usr/share/tavolix, seeded $data and printed its two lines."

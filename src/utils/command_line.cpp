@@ -1,0 +1,111 @@
+#include "utils/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+const QString kProgram = QStringLiteral("tavolix");
+
+// Qt's own command-line options, which the application object reads itself. They are
+// known here only so that they are not refused as unknown; help does not list them.
+const char *const kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry",
+    "style", "stylesheet",
+};
+const char *const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+QCommandLineOption hidden(QCommandLineOption option)
+{
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+// The options of the program and the help line of each.
+struct Options
+{
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Shows this help and ends.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Shows the version and ends.")};
+    QCommandLineOption data_dir{{QStringLiteral("d"), QStringLiteral("data-dir")},
+                                QStringLiteral("Keeps the data (database/pos.db, media/) in <directory> "
+                                               "instead of $TAVOLIX_DATA_DIR or the default place."),
+                                QStringLiteral("directory")};
+
+    void add_to(QCommandLineParser &parser) const
+    {
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.addOption(data_dir);
+        for (const char *name : kQtValueOptions)
+            parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
+        for (const char *name : kQtFlagOptions)
+            parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString())));
+    }
+};
+
+CommandLineRequest refuse(const QString &reason)
+{
+    CommandLineRequest r;
+    r.action = CommandLineRequest::Action::Refuse;
+    r.exit_code = kUsageErrorExitCode;
+    r.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(kProgram, reason);
+    return r;
+}
+
+CommandLineRequest print(const QString &text)
+{
+    CommandLineRequest r;
+    r.action = CommandLineRequest::Action::Print;
+    r.text = text;
+    return r;
+}
+
+// The parser names the program after the running application object, which does not
+// exist yet at this point; the help names the installed command instead.
+QString help_text(const QCommandLineParser &parser)
+{
+    QString text = parser.helpText();
+    const qsizetype end_of_usage = text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: %1 [options]").arg(kProgram) + text.mid(end_of_usage);
+}
+
+} // namespace
+
+CommandLineRequest parse_command_line(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Qt's options are single-dash words (-platform); read every single-dash word whole.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral("Tavolix, a point-of-sale program for one restaurant counter."));
+    const Options options;
+    options.add_to(parser);
+
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(options.help))
+        return print(help_text(parser));
+    if (parser.isSet(options.version))
+        return print(QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(TAVOLIX_VERSION)));
+
+    CommandLineRequest request;
+    if (parser.isSet(options.data_dir)) {
+        request.data_dir = parser.value(options.data_dir);
+        if (request.data_dir.isEmpty())
+            return refuse(QStringLiteral("The data directory must not be empty."));
+    }
+    return request;
+}
+
+QStringList arguments_of(int argc, char *argv[])
+{
+    QStringList list;
+    list.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// Driving the menu page and its forms as the operator does: the next form, file
+// chooser or message box, answered from the event loop.
+
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace menu_test {
+
+inline QAbstractButton *button_named(QWidget *parent, const QString &text)
+{
+    for (QAbstractButton *b : parent->findChildren<QAbstractButton *>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+inline void click(QAbstractButton *button)
+{
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Runs `fill` on the next form of class T once it shows; other modal widgets are closed.
+template <class T>
+std::shared_ptr<bool> on_next_form(std::function<void(T *)> fill)
+{
+    auto shown = std::make_shared<bool>(false);
+    on_next_modal([fill, shown](QWidget *modal) {
+        auto *form = qobject_cast<T *>(modal);
+        if (!form) {
+            modal->close();
+            return;
+        }
+        *shown = true;
+        fill(form);
+    });
+    return shown;
+}
+
+// Picks `path` in the next file chooser (cancels it when `path` is empty).
+inline void choose_in_next_file_dialog(const QString &path, QString *title = nullptr, QString *filter = nullptr)
+{
+    on_next_modal([path, title, filter](QWidget *modal) {
+        auto *chooser = qobject_cast<QFileDialog *>(modal);
+        if (!chooser) {
+            modal->close();
+            return;
+        }
+        if (title)
+            *title = chooser->windowTitle();
+        if (filter)
+            *filter = chooser->nameFilters().join(QStringLiteral(";;"));
+        if (path.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        chooser->selectFile(path);
+        auto *buttons = chooser->findChild<QDialogButtonBox *>();
+        QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (open)
+            open->click();
+        else
+            chooser->reject();
+    });
+}
+
+// Answers the next message box with `answer`, recording what it said.
+inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *seen)
+{
+    on_next_modal([answer, seen](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        seen->seen = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        if (QAbstractButton *button = box->button(answer))
+            button->click();
+        else
+            box->close();
+    });
+}
+
+inline QStringList row_texts(QTableWidget *table, int row)
+{
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (QTableWidgetItem *item = table->item(row, c))
+            out << item->text();
+    return out;
+}
+
+inline QStringList column_texts(QTableWidget *table, int column)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << (table->item(r, column) ? table->item(r, column)->text() : QString());
+    return out;
+}
+
+inline QStringList headers(QTableWidget *table)
+{
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c)
+        out << table->horizontalHeaderItem(c)->text();
+    return out;
+}
+
+// The row's button of that text in the table's last column.
+inline QAbstractButton *row_button(QTableWidget *table, int row, const QString &text)
+{
+    QWidget *cell = table->cellWidget(row, table->columnCount() - 1);
+    return cell ? button_named(cell, text) : nullptr;
+}
+
+inline int row_named(QTableWidget *table, int name_column, const QString &name)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, name_column) && table->item(r, name_column)->text() == name)
+            return r;
+    return -1;
+}
+
+} // namespace menu_test

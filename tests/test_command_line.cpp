@@ -1,0 +1,95 @@
+// What each command line asks of the run, decided without starting anything.
+
+#include "utils/command_line.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(CommandLineRequest::Action)
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requests_data();
+    void requests();
+    void help_lists_the_options();
+};
+
+void TestCommandLine::requests_data()
+{
+    using A = CommandLineRequest::Action;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<A>("action");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("data_dir");
+    QTest::addColumn<QString>("text"); // the whole text, or its first line for a refusal
+
+    QTest::newRow("nothing") << QStringList{} << A::Start << 0 << "" << "";
+    QTest::newRow("data dir") << QStringList{"--data-dir", "/srv/shop"} << A::Start << 0 << "/srv/shop" << "";
+    QTest::newRow("data dir with =") << QStringList{"--data-dir=shop data"} << A::Start << 0 << "shop data" << "";
+    QTest::newRow("data dir short") << QStringList{"-d", "rel/dir"} << A::Start << 0 << "rel/dir" << "";
+    QTest::newRow("last data dir wins") << QStringList{"-d", "/a", "--data-dir", "/b"} << A::Start << 0 << "/b" << "";
+    QTest::newRow("Qt options pass") << QStringList{"-platform", "offscreen", "-style", "Fusion", "-reverse", "--data-dir", "/x"}
+                                     << A::Start << 0 << "/x" << "";
+    QTest::newRow("Qt option with =") << QStringList{"-qwindowgeometry=800x600+0+0"} << A::Start << 0 << "" << "";
+    QTest::newRow("version") << QStringList{"--version"} << A::Print << 0 << "" << "tavolix " TAVOLIX_VERSION "\n";
+    QTest::newRow("version short") << QStringList{"-v"} << A::Print << 0 << "" << "tavolix " TAVOLIX_VERSION "\n";
+    QTest::newRow("version beats data dir") << QStringList{"--data-dir", "/x", "--version"} << A::Print << 0 << ""
+                                            << "tavolix " TAVOLIX_VERSION "\n";
+    QTest::newRow("unknown long") << QStringList{"--frobnicate"} << A::Refuse << 2 << ""
+                                  << "tavolix: Unknown option 'frobnicate'.";
+    QTest::newRow("unknown single dash") << QStringList{"-x"} << A::Refuse << 2 << "" << "tavolix: Unknown option 'x'.";
+    QTest::newRow("unknown beats version") << QStringList{"--version", "--frobnicate"} << A::Refuse << 2 << ""
+                                           << "tavolix: Unknown option 'frobnicate'.";
+    QTest::newRow("unknown beats help") << QStringList{"--help", "--nope"} << A::Refuse << 2 << ""
+                                        << "tavolix: Unknown option 'nope'.";
+    QTest::newRow("missing value") << QStringList{"--data-dir"} << A::Refuse << 2 << ""
+                                   << "tavolix: Missing value after '--data-dir'.";
+    QTest::newRow("empty value") << QStringList{"--data-dir", ""} << A::Refuse << 2 << ""
+                                 << "tavolix: The data directory must not be empty.";
+    QTest::newRow("stray argument") << QStringList{"receipt.pdf"} << A::Refuse << 2 << ""
+                                    << "tavolix: Unexpected argument 'receipt.pdf'.";
+}
+
+void TestCommandLine::requests()
+{
+    QFETCH(QStringList, args);
+    QFETCH(CommandLineRequest::Action, action);
+    QFETCH(int, exit_code);
+    QFETCH(QString, data_dir);
+    QFETCH(QString, text);
+
+    args.prepend("/usr/bin/tavolix");
+    const CommandLineRequest r = parse_command_line(args);
+    QCOMPARE(r.action, action);
+    QCOMPARE(r.exit_code, exit_code);
+    QCOMPARE(r.data_dir, data_dir);
+    if (action == CommandLineRequest::Action::Refuse) {
+        const QStringList lines = r.text.split('\n');
+        QCOMPARE(lines.size(), 3); // reason, hint, and the empty rest after the last newline
+        QCOMPARE(lines[0], text);
+        QCOMPARE(lines[1], QString("Try 'tavolix --help' for more information."));
+    } else {
+        QCOMPARE(r.text, text);
+    }
+}
+
+void TestCommandLine::help_lists_the_options()
+{
+    for (const QString &flag : {QString("--help"), QString("-h")}) {
+        const CommandLineRequest r = parse_command_line({"./build/tavolix", flag});
+        QCOMPARE(r.action, CommandLineRequest::Action::Print);
+        QCOMPARE(r.exit_code, 0);
+        QVERIFY2(r.text.startsWith("Usage: tavolix [options]\n"), qPrintable(r.text));
+        QVERIFY(r.text.endsWith('\n'));
+        for (const char *listed : {"-h, --help", "-v, --version", "-d, --data-dir <directory>"})
+            QVERIFY2(r.text.contains(QLatin1String(listed)), listed);
+        // Qt's own options are accepted, not advertised.
+        QVERIFY(!r.text.contains("platform"));
+        QVERIFY(!r.text.contains("help-all"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"

@@ -1,0 +1,167 @@
+// The program's command line as a shell sees it: output, exit code, and which data
+// directory a run uses.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A run of build/tavolix on the offscreen platform whose every possible data directory
+// (the environment's, the XDG one, the home one) lies in `sandbox`.
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QString &sandbox)
+        : sandbox_(sandbox)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TAVOLIX_DATA_DIR", env_data_dir());
+        env.insert("XDG_DATA_HOME", sandbox + "/xdg");
+        env.insert("HOME", sandbox + "/home");
+        env.remove("TAVOLIX_ADMIN_PASSWORD");
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(sandbox);
+    }
+    ~ProgramRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    QString env_data_dir() const { return sandbox_ + "/from-env"; }
+
+    // Runs a command line that is expected to end by itself.
+    bool run_to_end(const QStringList &args)
+    {
+        process_.start(QStringLiteral(TAVOLIX_BINARY), args);
+        return process_.waitForFinished(30000);
+    }
+
+    // Starts the program and waits until its standard output has shown `line`; the
+    // program keeps running until the object dies.
+    bool start_until(const QStringList &args, const QString &line)
+    {
+        process_.start(QStringLiteral(TAVOLIX_BINARY), args);
+        QElapsedTimer clock;
+        clock.start();
+        while (process_.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+            process_.waitForReadyRead(50);
+            out_ += QString::fromUtf8(process_.readAllStandardOutput());
+            if (out_.contains(line))
+                return true;
+        }
+        return false;
+    }
+
+    QString out()
+    {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return out_;
+    }
+    QString err() { return QString::fromUtf8(process_.readAllStandardError()); }
+    int exit_code() const { return process_.exitCode(); }
+    QProcess::ExitStatus exit_status() const { return process_.exitStatus(); }
+
+private:
+    QString sandbox_;
+    QProcess process_;
+    QString out_;
+};
+
+} // namespace
+
+class TestCommandLineProgram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ends_leaving_data_dirs_alone_data();
+    void ends_leaving_data_dirs_alone();
+    void data_dir_option_data();
+    void data_dir_option();
+};
+
+void TestCommandLineProgram::ends_leaving_data_dirs_alone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("out_starts");
+    QTest::addColumn<QString>("err_starts");
+
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "tavolix " TAVOLIX_VERSION "\n" << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: tavolix [options]\n" << "";
+    QTest::newRow("help with data dir") << QStringList{"--data-dir", "given", "-h"} << 0 << "Usage: tavolix [options]\n" << "";
+    QTest::newRow("unknown option") << QStringList{"--no-such-option"} << 2 << ""
+                                    << "tavolix: Unknown option 'no-such-option'.\n";
+    QTest::newRow("unknown with data dir") << QStringList{"--data-dir", "given", "--bad"} << 2 << ""
+                                           << "tavolix: Unknown option 'bad'.\n";
+    QTest::newRow("missing value") << QStringList{"--data-dir"} << 2 << ""
+                                   << "tavolix: Missing value after '--data-dir'.\n";
+}
+
+void TestCommandLineProgram::ends_leaving_data_dirs_alone()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exit_code);
+    QFETCH(QString, out_starts);
+    QFETCH(QString, err_starts);
+
+    QTemporaryDir sandbox;
+    ProgramRun run(sandbox.path());
+    QVERIFY(run.run_to_end(args));
+    QCOMPARE(run.exit_status(), QProcess::NormalExit);
+    QCOMPARE(run.exit_code(), exit_code);
+    const QString out = run.out();
+    const QString err = run.err();
+    if (out_starts.isEmpty())
+        QCOMPARE(out, QString());
+    else
+        QVERIFY2(out.startsWith(out_starts), qPrintable(out));
+    if (err_starts.isEmpty())
+        QCOMPARE(err, QString());
+    else
+        QVERIFY2(err.startsWith(err_starts), qPrintable(err));
+    // Not one directory made: neither the given one nor any default place.
+    QCOMPARE(QDir(sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestCommandLineProgram::data_dir_option_data()
+{
+    QTest::addColumn<QString>("given");    // as typed; "<abs>" stands for the sandbox
+    QTest::addColumn<QString>("expected"); // below the sandbox
+
+    QTest::newRow("absolute") << "<abs>/shop" << "shop";
+    QTest::newRow("relative to the working dir") << "counter/data" << "counter/data";
+    QTest::newRow("with =") << "=<abs>/eq dir" << "eq dir";
+}
+
+void TestCommandLineProgram::data_dir_option()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+
+    QTemporaryDir sandbox;
+    given.replace("<abs>", sandbox.path());
+    const QStringList args = given.startsWith('=') ? QStringList{"--data-dir" + given} : QStringList{"--data-dir", given};
+    ProgramRun run(sandbox.path());
+    QVERIFY2(run.start_until(args, "Database seeded successfully.\n"), qPrintable(run.err()));
+    QCOMPARE(run.out(), QString("Initializing/Verifying database...\nDatabase seeded successfully.\n"));
+
+    const QString data = sandbox.filePath(expected);
+    QVERIFY(QFileInfo(data + "/database/pos.db").isFile());
+    QVERIFY(QFileInfo(data + "/media").isDir());
+    // The option takes the environment's place; nothing lands at the default places.
+    QVERIFY(!QFileInfo::exists(run.env_data_dir()));
+    QVERIFY(!QFileInfo::exists(sandbox.filePath("xdg")));
+    QVERIFY(!QFileInfo::exists(sandbox.filePath("home")));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLineProgram)
+#include "test_command_line_program.moc"
