@@ -11,3 +11,10 @@ void show_stock_limit_message(QWidget *parent, double limit)
     box.setStyleSheet(looks::alert_box());
     box.exec();
 }
+
+void show_plain_message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
