@@ -189,6 +189,14 @@ int Session::execute(const QString &sql, const QVector<QVariant> &binds)
     return changed;
 }
 
+SqliteStatement &Session::write_statement(const QString &sql)
+{
+    ensure_open();
+    flush();
+    begin_if_needed();
+    return prepared(sql);
+}
+
 void Session::execute_now(const QString &sql, const QVector<QVariant> &binds)
 {
     ensure_open();

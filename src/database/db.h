@@ -111,6 +111,9 @@ public:
     int execute(const QString &sql, const QVector<QVariant> &binds = {});
     // Runs one statement outside any unit of work (schema creation).
     void execute_now(const QString &sql, const QVector<QVariant> &binds = {});
+    // A write statement kept with the connection, after the pending changes are written
+    // and inside this session's transaction (begun if needed): for RowWriter.
+    SqliteStatement &write_statement(const QString &sql);
 
 private:
     template <class R>

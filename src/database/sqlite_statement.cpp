@@ -135,6 +135,32 @@ void SqliteStatement::reset()
     texts_.clear();
 }
 
+void SqliteStatement::bind_null(int index)
+{
+    if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind_integer(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind_real(int index, double value)
+{
+    if (const int rc = sqlite3_bind_double(stmt_, index, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind_utf8(int index, std::string_view text)
+{
+    // A null pointer would bind NULL; an empty text stays an empty text.
+    const char *data = text.data() ? text.data() : "";
+    if (const int rc = sqlite3_bind_text(stmt_, index, data, static_cast<int>(text.size()), SQLITE_STATIC); rc != SQLITE_OK)
+        fail(rc);
+}
+
 qint64 SqliteStatement::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 
 int SqliteStatement::changes() const { return sqlite3_changes(db_); }

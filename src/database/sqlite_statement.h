@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -34,6 +35,13 @@ public:
     QVariant column(int index) const;
     // Ends the current run so that the statement holds no lock.
     void reset();
+
+    // Binding by type, parameters from 1, for statements run many times: no variant is
+    // built. A text is UTF-8 that the caller keeps valid until the statement is reset.
+    void bind_null(int index);
+    void bind_integer(int index, qint64 value);
+    void bind_real(int index, double value);
+    void bind_utf8(int index, std::string_view text);
 
     qint64 last_insert_id() const;
     int changes() const;

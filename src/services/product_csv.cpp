@@ -1,6 +1,7 @@
 #include "services/product_csv.h"
 
 #include "database/db.h"
+#include "database/row_writer.h"
 #include "utils/csv_reader.h"
 #include "utils/csv_writer.h"
 #include "utils/file_replace.h"
@@ -12,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,14 +34,59 @@ enum Column {
     kColumnCount
 };
 
-// The product columns an import sets: all but the name, which it matches on, and the
-// picture, which it leaves alone.
-const UpdateColumns<Product> &imported_product_columns()
+// The statements of an import: a new product gets every column but its picture (so it
+// has none); a known one every column but its name and picture.
+const QStringList &imported_columns()
 {
-    static const UpdateColumns<Product> c({"sku", "barcode", "description", "selling_price", "cost_price", "gst_rate",
-                                           "category_id", "is_active", "track_inventory", "current_stock",
-                                           "minimum_stock"});
+    static const QStringList c{"sku", "barcode", "description", "selling_price", "cost_price", "gst_rate",
+                               "category_id", "is_active", "track_inventory", "current_stock", "minimum_stock"};
     return c;
+}
+
+const QString &insert_sql()
+{
+    static const QString sql = [] {
+        QStringList names{quote_identifier(QStringLiteral("name"))};
+        QStringList marks{QStringLiteral("?")};
+        for (const QString &c : imported_columns()) {
+            names << quote_identifier(c);
+            marks << QStringLiteral("?");
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(Mapping<Product>::table(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }();
+    return sql;
+}
+
+const QString &update_sql()
+{
+    static const QString sql = [] {
+        QStringList sets;
+        for (const QString &c : imported_columns())
+            sets << quote_identifier(c) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(Mapping<Product>::table(), sets.join(QStringLiteral(", ")), quote_identifier(QStringLiteral("id")));
+    }();
+    return sql;
+}
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The UTF-8 text without the white space around it, as QString::trimmed() sees white
+// space; only a text that ends in a non-ASCII character is decoded for it (into `spare`).
+std::string_view trimmed(std::string_view text, std::string &spare)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && is_ascii_space(text[begin]))
+        ++begin;
+    while (end > begin && is_ascii_space(text[end - 1]))
+        --end;
+    text = text.substr(begin, end - begin);
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+        return text;
+    spare = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toStdString();
+    return spare;
 }
 
 QString number_text(const std::optional<double> &value) { return value ? fmt::shortest(*value) : QString(); }
@@ -58,14 +106,31 @@ QString shown(const QString &text)
     return text.size() <= kLongest ? text : text.left(kLongest) + QStringLiteral("\u2026");
 }
 
+// One record's values, converted; texts are UTF-8, valid until the next record.
+struct RecordValues
+{
+    std::string_view sku; // empty: none
+    std::string_view barcode;
+    std::string_view description;
+    double selling_price = 0.0;
+    double cost_price = 0.0;
+    double gst_rate = 5.0;
+    std::optional<qint64> category_id;
+    bool is_active = true;
+    bool track_inventory = false;
+    double current_stock = 0.0;
+    double minimum_stock = 0.0;
+};
+
 class ImportRun
 {
 public:
-    explicit ImportRun(Session &session) : session_(session)
+    explicit ImportRun(Session &session)
+        : insert_(session, insert_sql()), update_(session, update_sql())
     {
         // One read for every record. Taken from the highest id down, the lowest id of
         // each name is the one left.
-        const auto rows = session_.select_rows(QStringLiteral("SELECT id, name FROM products ORDER BY id DESC"));
+        const auto rows = session.select_rows(QStringLiteral("SELECT id, name FROM products ORDER BY id DESC"));
         ids_by_name_.reserve(qsizetype(rows.size()));
         for (const QVector<QVariant> &row : rows)
             if (!row[1].isNull())
@@ -87,24 +152,22 @@ public:
     void take(const csv::Record &record)
     {
         record_ = &record;
-        const QString name = text(kName).trimmed();
-        if (name.isEmpty())
+        const std::string_view name = trimmed(bytes(kName), spare_[kName]);
+        if (name.empty())
             return;
-        Product product;
-        product.sku = optional_text(kSku);
-        product.barcode = optional_text(kBarcode);
-        product.description = text(kDescription).trimmed();
-        if (product.description->isNull())
-            product.description = QStringLiteral("");
-        product.selling_price = decimal(kSellingPrice, 0.0);
-        product.cost_price = decimal(kCostPrice, 0.0);
-        product.gst_rate = decimal(kGstRate, 5.0);
-        product.category_id = category_id();
-        product.is_active = flag(kIsActive, true);
-        product.track_inventory = flag(kTrackInventory, false);
-        product.current_stock = decimal(kCurrentStock, 0.0);
-        product.minimum_stock = decimal(kMinimumStock, 0.0);
-        write(name, std::move(product));
+        RecordValues values;
+        values.sku = trimmed(bytes(kSku), spare_[kSku]);
+        values.barcode = trimmed(bytes(kBarcode), spare_[kBarcode]);
+        values.description = trimmed(bytes(kDescription), spare_[kDescription]);
+        values.selling_price = decimal(kSellingPrice, 0.0);
+        values.cost_price = decimal(kCostPrice, 0.0);
+        values.gst_rate = decimal(kGstRate, 5.0);
+        values.category_id = category_id();
+        values.is_active = flag(kIsActive, true);
+        values.track_inventory = flag(kTrackInventory, false);
+        values.current_stock = decimal(kCurrentStock, 0.0);
+        values.minimum_stock = decimal(kMinimumStock, 0.0);
+        write(name, values);
         ++count_;
     }
 
@@ -120,12 +183,6 @@ private:
         throw RecordFault{QStringLiteral("line %1, \"%2\": '%3' %4")
                               .arg(record_->line())
                               .arg(ProductCsvService::columns()[column], shown(text(column)), what)};
-    }
-
-    std::optional<QString> optional_text(Column column) const
-    {
-        const QString trimmed = text(column).trimmed();
-        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     }
 
     double decimal(Column column, double when_empty) const
@@ -161,43 +218,55 @@ private:
     }
 
     // Digits alone, around them white space, are the id; anything else means no category.
-    std::optional<qint64> category_id() const
+    std::optional<qint64> category_id()
     {
-        const QString trimmed = text(kCategoryId).trimmed();
-        if (trimmed.isEmpty())
+        const std::string_view digits = trimmed(bytes(kCategoryId), spare_[kCategoryId]);
+        if (digits.empty())
             return std::nullopt;
-        for (const QChar c : trimmed)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        for (const char c : digits)
+            if (c < '0' || c > '9')
                 return std::nullopt;
-        const std::optional<qint64> id = fmt::parse_integer(trimmed);
+        const std::optional<qint64> id = fmt::parse_integer(digits);
         if (!id)
             fail(kCategoryId, QStringLiteral("is too large for an id"));
         return id;
     }
 
-    void write(const QString &name, Product product)
+    static void bind_values(RowWriter &writer, const RecordValues &v)
     {
+        v.sku.empty() ? writer.null() : writer.text(v.sku);
+        v.barcode.empty() ? writer.null() : writer.text(v.barcode);
+        writer.text(v.description); // empty text, never NULL
+        writer.real(v.selling_price).real(v.cost_price).real(v.gst_rate);
+        v.category_id ? writer.integer(*v.category_id) : writer.null();
+        writer.integer(v.is_active ? 1 : 0).integer(v.track_inventory ? 1 : 0);
+        writer.real(v.current_stock).real(v.minimum_stock);
+    }
+
+    void write(std::string_view name_utf8, const RecordValues &values)
+    {
+        const QString name = QString::fromUtf8(name_utf8.data(), qsizetype(name_utf8.size()));
         try {
             const auto found = ids_by_name_.constFind(name);
             if (found != ids_by_name_.constEnd()) {
-                product.id = *found;
-                session_.update(product, imported_product_columns());
-                session_.flush();
+                bind_values(update_, values);
+                update_.integer(*found).run();
             } else {
-                product.name = name;
-                Product &added = session_.add(std::move(product));
-                session_.flush();
+                insert_.text(name_utf8);
+                bind_values(insert_, values);
                 // A later record of the same name updates this product.
-                ids_by_name_.insert(name, added.id);
+                ids_by_name_.insert(name, insert_.run());
             }
         } catch (const DatabaseError &e) {
             throw RecordFault{QStringLiteral("line %1: %2").arg(record_->line()).arg(e.message())};
         }
     }
 
-    Session &session_;
+    RowWriter insert_;
+    RowWriter update_;
     QHash<QString, qint64> ids_by_name_;
     std::array<int, kColumnCount> index_{};
+    std::array<std::string, kColumnCount> spare_; // trimmed texts that needed decoding
     const csv::Record *record_ = nullptr;
     int count_ = 0;
 };
