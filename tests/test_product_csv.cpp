@@ -216,6 +216,26 @@ private Q_SLOTS:
         QCOMPARE(products_named(QStringLiteral("Cutlet")).size(), size_t(1));
     }
 
+    void line_breaks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+
+        QTest::newRow("LF") << QByteArray("Name,Description\nTea,\"hot\nsweet\"\n\nBun,soft");
+        QTest::newRow("CR") << QByteArray("Name,Description\rTea,\"hot\rsweet\"\r\rBun,soft\r");
+        QTest::newRow("CR LF") << QByteArray("Name,Description\r\nTea,\"hot\r\nsweet\"\r\n\r\nBun,soft\r\n");
+        QTest::newRow("mixed") << QByteArray("Name,Description\r\nTea,\"hot\rsweet\"\n\rBun,soft\n");
+    }
+
+    void line_breaks()
+    {
+        QFETCH(QByteArray, file);
+        const auto [count, error] = import(file);
+        QCOMPARE(error, QString());
+        QCOMPARE(count, std::optional<int>(2));
+        QCOMPARE(products_named(QStringLiteral("Tea")).at(0).description, std::optional<QString>(QStringLiteral("hot\nsweet")));
+        QCOMPARE(products_named(QStringLiteral("Bun")).at(0).description, std::optional<QString>(QStringLiteral("soft")));
+    }
+
     void missing_column_resets_the_field_data()
     {
         QTest::addColumn<QByteArray>("header");
