@@ -1,7 +1,6 @@
 #include "config.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace {
 
@@ -96,29 +94,20 @@ void Config::create_directories()
 
 void make_directory(const QString &path)
 {
-    // Walk the path so that the reported reason is the system's own (errno), which
-    // QDir::mkpath does not give.
-    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    QString partial;
-    const QStringList parts = clean.split(QLatin1Char('/'));
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i == 0 && parts[i].isEmpty()) {
-            partial = QStringLiteral("/");
-            continue;
-        }
-        if (parts[i].isEmpty())
-            continue;
-        partial += (partial.isEmpty() || partial.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[i];
-        const QByteArray native = QFile::encodeName(partial);
-        struct stat st{};
-        if (::stat(native.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                throw std::runtime_error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(partial), QString::fromLocal8Bit(std::strerror(ENOTDIR))).toStdString());
-            continue;
-        }
-        if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST) {
-            const int err = errno;
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err))).toStdString());
-        }
-    }
+    const QFileInfo existing(path);
+    if (existing.isDir())
+        return;
+    auto failure = [&path](const QString &reason) {
+        return std::runtime_error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+    };
+    if (existing.exists())
+        throw failure(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    if (QDir().mkpath(path))
+        return;
+    // Read at once: the system's reason for the failed creation (errno, or the last
+    // Windows error), before anything else can overwrite it.
+    const QString reason = qt_error_string();
+    if (QFileInfo(path).isDir())
+        return; // made meanwhile by another process
+    throw failure(reason);
 }

@@ -68,9 +68,10 @@ inline void pick_in(QFileDialog *chooser, const QString &path)
 }
 
 // Picks `path` in the next file chooser (cancels it when `path` is empty).
-inline void choose_in_next_file_dialog(const QString &path, QString *title = nullptr, QString *filter = nullptr)
+inline void choose_in_next_file_dialog(const QString &path, QString *title = nullptr, QString *filter = nullptr,
+                                       QString *start_dir = nullptr)
 {
-    on_next_modal([path, title, filter](QWidget *modal) {
+    on_next_modal([path, title, filter, start_dir](QWidget *modal) {
         auto *chooser = qobject_cast<QFileDialog *>(modal);
         if (!chooser) {
             modal->close();
@@ -80,6 +81,8 @@ inline void choose_in_next_file_dialog(const QString &path, QString *title = nul
             *title = chooser->windowTitle();
         if (filter)
             *filter = chooser->nameFilters().join(QStringLiteral(";;"));
+        if (start_dir)
+            *start_dir = chooser->directory().absolutePath();
         pick_in(chooser, path);
     });
 }
@@ -118,9 +121,10 @@ inline void answer_next_file_dialog(const QString &path, SeenFileDialog *seen, s
 }
 
 // Answers the next message box with `answer`, recording what it said.
-inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *seen)
+inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *seen,
+                            Qt::TextFormat *format = nullptr)
 {
-    on_next_modal([answer, seen](QWidget *modal) {
+    on_next_modal([answer, seen, format](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box) {
             modal->close();
@@ -130,6 +134,8 @@ inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        if (format)
+            *format = box->textFormat();
         if (QAbstractButton *button = box->button(answer))
             button->click();
         else
@@ -162,9 +168,12 @@ inline QStringList headers(QTableWidget *table)
     return out;
 }
 
-// The row's button of that text in the table's last column.
+// The row's button of that text in the table's last column, scrolled into view.
 inline QAbstractButton *row_button(QTableWidget *table, int row, const QString &text)
 {
+    if (row < 0 || row >= table->rowCount())
+        return nullptr;
+    table->scrollTo(table->model()->index(row, 0));
     QWidget *cell = table->cellWidget(row, table->columnCount() - 1);
     return cell ? button_named(cell, text) : nullptr;
 }

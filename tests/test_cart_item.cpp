@@ -50,6 +50,19 @@ private Q_SLOTS:
         QCOMPARE(plus->text(QAccessible::Name), QStringLiteral("Increase Veg Biryani"));
     }
 
+    // The name and the currency symbol are drawn as typed, never as markup.
+    void markup_in_the_name_and_symbol_shows_as_typed()
+    {
+        use_markup_currency();
+        CartItemWidget line(3, kMarkupName, 180.0, 2);
+        line.show();
+        QCOMPARE(line.total_label()->text(), kMarkupSymbol + "360");
+        QVERIFY(!drawn_in(&line, Qt::red));
+        QTest::mouseClick(line.plus_button(), Qt::LeftButton);
+        QCOMPARE(line.total_label()->text(), kMarkupSymbol + "540");
+        QVERIFY(!drawn_in(&line, Qt::red));
+    }
+
     void line_total_data()
     {
         QTest::addColumn<double>("price");

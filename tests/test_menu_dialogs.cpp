@@ -109,11 +109,13 @@ private Q_SLOTS:
     void price_label_takes_the_current_symbol()
     {
         Session s = SessionLocal();
-        settings::upsert(s, QStringLiteral("currency_symbol"), QStringLiteral("Rs."));
+        settings::upsert(s, QStringLiteral("currency_symbol"), QStringLiteral("Rs."));  // stored text, never markup
         s.commit();
         clear_currency_cache();
         ProductDialog dialog;
         QCOMPARE(form_labels(dialog).value(2), QStringLiteral("Price (Rs.):"));
+        auto *form = dialog.findChild<QFormLayout *>();
+        QCOMPARE(qobject_cast<QLabel *>(form->itemAt(2, QFormLayout::LabelRole)->widget())->textFormat(), Qt::PlainText);
     }
 
     void add_stores_the_form()
@@ -227,14 +229,19 @@ private Q_SLOTS:
 
     void chosen_picture_is_copied_at_once()
     {
-        QString title, filter;
+        QString title, filter, start_dir;
         const QString chosen = write_picture(picture(QStringLiteral("pizza.jpg")), Qt::red, 90, 30);
         ProductDialog dialog;
         dialog.show();
-        choose_in_next_file_dialog(chosen, &title, &filter);
+        choose_in_next_file_dialog(chosen, &title, &filter, &start_dir);
         QTest::mouseClick(button_named(&dialog, QStringLiteral("Upload Image")), Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Select Image"));
         QCOMPARE(filter, QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+        QCOMPARE(start_dir, QDir::currentPath());
+        // The next choice starts in the current directory again, not where the last one ended.
+        choose_in_next_file_dialog(QString(), nullptr, nullptr, &start_dir);
+        QTest::mouseClick(button_named(&dialog, QStringLiteral("Upload Image")), Qt::LeftButton);
+        QCOMPARE(start_dir, QDir::currentPath());
         const QString copy = QDir(ProductImage::folder()).filePath(QStringLiteral("pizza.jpg"));
         QCOMPARE(dialog.selected_image_path, QDir::toNativeSeparators(copy));
         QCOMPARE(contents(copy), contents(chosen)); // before any Save
@@ -358,6 +365,55 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(*rows[1].name, QStringLiteral("Pasta"));
         QCOMPARE(*rows[1].display_order, qint64(4));
+    }
+
+    // A Save the store refuses is reported inside the form, which keeps its input; its
+    // session serves the next Save once the store takes it again.
+    void a_failing_store_keeps_the_form_open_data()
+    {
+        QTest::addColumn<bool>("category_form");
+        QTest::newRow("product") << false;
+        QTest::newRow("category") << true;
+    }
+    void a_failing_store_keeps_the_form_open()
+    {
+        QFETCH(bool, category_form);
+        const QString table = category_form ? QStringLiteral("categories") : QStringLiteral("products");
+        const auto rename = [](const QString &from, const QString &to) {
+            Session s = SessionLocal();
+            s.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
+            s.commit();
+        };
+        std::unique_ptr<SessionDialog> dialog;
+        QLineEdit *name = nullptr;
+        if (category_form) {
+            auto form = std::make_unique<CategoryDialog>();
+            name = form->name_input;
+            dialog = std::move(form);
+        } else {
+            auto form = std::make_unique<ProductDialog>();
+            name = form->name_input;
+            type_into(form->price_input, QStringLiteral("90"));
+            dialog = std::move(form);
+        }
+        dialog->show();
+        type_into(name, QStringLiteral("Soup"));
+        rename(table, QStringLiteral("moved_away"));
+        SeenMessageBox seen;
+        close_next_message_box(&seen);
+        click(button_named(dialog.get(), QStringLiteral("Save")));
+        QCOMPARE(seen.title, QStringLiteral("Error"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        const QString lead = category_form ? QStringLiteral("Failed to save category: ") : QStringLiteral("Failed to save product: ");
+        QVERIFY2(seen.text.startsWith(lead) && seen.text.contains(QStringLiteral("no such table")), qPrintable(seen.text));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->db.is_open());
+        QCOMPARE(name->text(), QStringLiteral("Soup"));
+
+        rename(QStringLiteral("moved_away"), table);
+        click(button_named(dialog.get(), QStringLiteral("Save")));
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(category_form ? stored_categories().size() : stored_products().size(), size_t(1));
     }
 
     // Whichever way a form ends, its session closes; only Save stores.

@@ -69,6 +69,7 @@ private Q_SLOTS:
         QTest::newRow("100.01 by card") << 100.01 << "Card" << "101" << "0" << "0" << "101";
         QTest::newRow("unknown method fills cash") << 50.0 << "Coupon" << "50" << "50" << "0" << "0";
         QTest::newRow("negative total") << -52.50 << "Cash" << "-52" << "-52" << "0" << "0";
+        QTest::newRow("12345678.01 asks a unit more") << 12345678.01 << "Cash" << "12345679" << "12345679" << "0" << "0";
     }
     void opens_with_the_due_pre_filled()
     {
@@ -124,6 +125,29 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{"Cash Amount (R&) / Cash Amount (R&)", "UPI Amount (R&) / UPI Amount (R&)",
                                      "Card Amount (R&) / Card Amount (R&)"}));
         QCOMPARE(due_text(dialog), QStringLiteral("Total Due: R&105"));
+    }
+
+    // The currency symbol is drawn as typed in every text of the dialog and of its
+    // warnings, never read as markup.
+    void markup_in_the_symbol_shows_as_typed()
+    {
+        use_markup_currency();
+        auto dialog = dialog_with(105.0, QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0"));
+        QCOMPARE(due_text(*dialog), QStringLiteral("Total Due: ") + kMarkupSymbol + "105");
+        QCOMPARE(dialog->status_label->text(), QStringLiteral("Remaining: ") + kMarkupSymbol + "5");
+        QVERIFY(!drawn_in(dialog.get(), Qt::red));
+
+        QString box_text;
+        bool box_drew_markup = true;
+        on_next_modal([&](QWidget *modal) {
+            box_drew_markup = drawn_in(modal, Qt::red);
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                box_text = box->text();
+            modal->close();
+        });
+        QTest::mouseClick(button(*dialog, "confirm"), Qt::LeftButton);
+        QCOMPARE(box_text, QStringLiteral("Total paid is less than the Grand Total (") + kMarkupSymbol + "105).");
+        QVERIFY(!box_drew_markup);
     }
 
     void status_line_follows_the_typing_data()
@@ -223,6 +247,12 @@ private Q_SLOTS:
         QTest::newRow("UPI and card over, cash too") << 100.0 << "50" << "60" << "50" << invalid << kChangeOnlyInCash;
         QTest::newRow("negative due as pre-filled") << -52.50 << "-52" << "0" << "0" << invalid << negative;
         QTest::newRow("negative due, nothing typed") << -52.50 << "0" << "0" << "0" << invalid << kChangeOnlyInCash;
+        QTest::newRow("99999999.95 against 100000000") << 100000000.0 << "99999999.95" << "0" << "0"
+                                                       << QStringLiteral("Incomplete Payment")
+                                                       << "Total paid is less than the Grand Total (" + kRupee + "100000000).";
+        QTest::newRow("12345678 against 12345678.01") << 12345678.01 << "12345678" << "0" << "0"
+                                                      << QStringLiteral("Incomplete Payment")
+                                                      << "Total paid is less than the Grand Total (" + kRupee + "12345679).";
     }
     void confirm_refuses()
     {

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void payment_refused_by_the_dialog_keeps_it_open_data();
     void payment_refused_by_the_dialog_keeps_it_open();
     void second_sale_in_the_same_second_keeps_its_cart();
+    void catering_order_gets_its_receipt();
     void receipt_that_cannot_be_written_data();
     void receipt_that_cannot_be_written();
 
@@ -366,6 +367,8 @@ void TestPosCheckout::refused_before_payment_data()
     QTest::newRow("discount -10") << 100.0 << "-10"
                                   << "Invalid Input: Discount must be between 0 and 100 percent.";
     QTest::newRow("negative price") << -60.0 << "0" << "Invalid Input: The total cannot be negative.";
+    // 1e16 with 5% GST: beyond the whole units a payment can be counted in.
+    QTest::newRow("total too large to charge") << 1e16 << "0" << "Invalid Input: The total is too large to be charged.";
 }
 
 void TestPosCheckout::refused_before_payment()
@@ -495,6 +498,37 @@ void TestPosCheckout::second_sale_in_the_same_second_keeps_its_cart()
     QCOMPARE(box_summary(*third), QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(counter.now)});
     QCOMPARE(int(stored_orders().size()), 2);
     QVERIFY(screen.cart.empty());
+}
+
+// 400 samosas: far more units than the page formula can give paper for; the sale still
+// gets its receipt, on the tallest page there is.
+void TestPosCheckout::catering_order_gets_its_receipt()
+{
+    Counter counter;
+    store_product({QStringLiteral("Samosa"), 15.0});
+    POSScreen &screen = counter.open();
+    screen.search_products(QStringLiteral("Samosa"));
+    QVERIFY(click_card(screen, QStringLiteral("Samosa")));
+    CartItemWidget *line = screen.cart_lines().first();
+    for (int i = 1; i < 400; ++i)
+        QTest::mouseClick(line->plus_button(), Qt::LeftButton);
+    QCOMPARE(screen.cart.begin()->second.qty, 400);
+
+    auto run = check_out(screen, 1);
+    QVERIFY(run->shown);
+    const QString invoice = QStringLiteral("INV-%1").arg(kSaleSecond);
+    QCOMPARE(box_summary(*run), QStringList{QStringLiteral("Success: Order %1 completed successfully!").arg(invoice)});
+    QCOMPARE(int(stored_orders().size()), 1);
+    const QString receipt = QDir(work_dir_->path()).filePath(QStringLiteral("receipt_%1.pdf").arg(invoice));
+    QCOMPARE(counter.viewer.urls.size(), 1);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {receipt});
+    QVERIFY(info.waitForFinished(10000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Page size:       226.772 x 14400 pts")));
+    const QString text = pdf_text(receipt);
+    QVERIFY2(text.contains(QStringLiteral("Samosa")) && text.contains(QStringLiteral("6000.00"))
+                 && text.contains(QStringLiteral("Thank You!")),
+             qPrintable(text));
 }
 
 void TestPosCheckout::receipt_that_cannot_be_written_data()

@@ -212,6 +212,9 @@ void TestPosRules::checkout_refusal_data()
     // payment dialog, which asks for a whole number of units.
     QTest::newRow("infinite price") << std::numeric_limits<double>::infinity() << "0" << "Invalid Input"
                                     << "The total is not a valid amount.";
+    // 8e15 and 1e16 with 5% GST: 8.4e15 can still be counted in whole units, 1.05e16 not.
+    QTest::newRow("largest totals still charged") << 8e15 << "0" << QString() << QString();
+    QTest::newRow("total too large to charge") << 1e16 << "0" << "Invalid Input" << "The total is too large to be charged.";
 }
 
 void TestPosRules::checkout_refusal()

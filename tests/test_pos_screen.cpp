@@ -73,6 +73,7 @@ private Q_SLOTS:
     void totals_data();
     void totals();
     void cart_lines_follow_the_cart();
+    void markup_in_names_and_symbol_shows_as_typed();
     void order_type_and_table_combo();
     void quick_add_selects_the_newest_customer();
     void every_control_has_an_accessible_name();
@@ -422,6 +423,24 @@ void TestPosScreen::cart_lines_follow_the_cart()
     QCOMPARE(screen.discount_input->text(), QStringLiteral("10"));
     QVERIFY(click_card(screen, QStringLiteral("French Fries"))); // 100
     QCOMPARE(screen.discount_label->text(), QStringLiteral("\u20B910.00"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A product name and a currency symbol made of markup are drawn as typed on the card,
+// the cart line and the totals: nothing on the screen reads them as markup.
+void TestPosScreen::markup_in_names_and_symbol_shows_as_typed()
+{
+    TestDataDir dir;
+    dir.create_tables();
+    use_markup_currency();
+    const qint64 id = store_product({kMarkupName, 150.0});
+    POSScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(click_card(screen, kMarkupName));
+    QCOMPARE(line_summary(screen), QStringList{QStringLiteral("%1:1").arg(id)});
+    QCOMPARE(screen.total_label->text(), kMarkupSymbol + "157.50");
+    QVERIFY(!drawn_in(&screen, Qt::red));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 Q_DECLARE_METATYPE(std::vector<ReceiptItem>)
 Q_DECLARE_METATYPE(std::optional<Payments>)
@@ -532,6 +533,25 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("receipt.pdf")});
     }
 
+    // The new receipt takes the old one's place whole: a viewer still reading the old
+    // file reads all of it, and the name shows only the complete new one.
+    void a_viewer_of_the_old_receipt_keeps_it_whole()
+    {
+        generate(sample_record());
+        QFile old_file(out_path());
+        QVERIFY(old_file.open(QIODevice::ReadOnly));
+        const QByteArray first = old_file.peek(old_file.size());
+        ReceiptRecord record = sample_record();
+        record.invoice_no = QStringLiteral("INV-2");
+        const ReceiptReader pdf = generate(record);
+        QCOMPARE(pdf.find_all(QStringLiteral("Invoice: INV-2")).size(), size_t(1));
+        QCOMPARE(old_file.readAll(), first);
+        QVERIFY(first.endsWith("%%EOF\n") || first.trimmed().endsWith("%%EOF"));
+        QFile new_file(out_path());
+        QVERIFY(new_file.open(QIODevice::ReadOnly));
+        QVERIFY(new_file.readAll() != first);
+    }
+
     void a_relative_path_lands_in_the_working_directory()
     {
         const QString previous = QDir::currentPath();
@@ -578,16 +598,82 @@ private Q_SLOTS:
         QVERIFY(QDir(out_path(QStringLiteral("folder"))).isEmpty());
     }
 
-    void a_receipt_taller_than_a_pdf_page_raises()
+    // PDF pages end at 14400 points (5080 mm). A page the units would make taller is
+    // that tall, with every line where it always stands, measured from the top.
+    void a_big_order_gets_the_tallest_page_data()
     {
-        // PDF pages end at 14400 points (5080 mm): 330 units still fit, 331 do not.
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<double>("height_mm");
+        QTest::newRow("330 units still their own height") << qint64(330) << QString() << 5070.0;
+        QTest::newRow("331 units") << qint64(331) << QString() << 5080.0;
+        QTest::newRow("400 samosas for a customer") << qint64(400) << QStringLiteral("Asha") << 5080.0;
+        QTest::newRow("a billion units") << qint64(1000000000) << QString() << 5080.0;
+    }
+    void a_big_order_gets_the_tallest_page()
+    {
+        QFETCH(qint64, units);
+        QFETCH(QString, customer);
+        QFETCH(double, height_mm);
         ReceiptRecord record;
-        record.items = std::vector<ReceiptItem>{item(QStringLiteral("Water"), 20, 330)};
-        QVERIFY(std::abs(generate(record).height_mm - 5070) < 0.05); // pdfinfo rounds to 6 digits
-        QFile::remove(out_path());
-        record.items = std::vector<ReceiptItem>{item(QStringLiteral("Water"), 20, 331)};
-        QVERIFY_THROWS_EXCEPTION(ReceiptError, PrinterService::generate_receipt_pdf(record, QStringLiteral("Shop"), out_path()));
-        QVERIFY(!QFile::exists(out_path()));
+        record.items = std::vector<ReceiptItem>{item(QStringLiteral("Samosa"), 15, units)};
+        if (!customer.isEmpty())
+            record.customer_name = customer;
+        const ReceiptReader pdf = generate(record);
+        QVERIFY2(std::abs(pdf.height_mm - height_mm) < 0.05, qPrintable(QString::number(pdf.height_mm))); // 6 digits
+        const double s = customer.isEmpty() ? 0.0 : 8.0;
+        for (const auto &[text, top, size] : {std::tuple<QString, double, double>{QStringLiteral("Point of Sale Receipt"), 18, 10},
+                                              {QStringLiteral("Item"), 44 + s, 9},
+                                              {QStringLiteral("Samosa"), 54 + s, 9},
+                                              {QStringLiteral("Subtotal:"), 64 + s, 9},
+                                              {QStringLiteral("Thank You!"), 98 + s, 10}}) {
+            const Phrase p = pdf.find(text);
+            QVERIFY2(std::abs(p.baseline_mm(size) - top) < kTolMm, qPrintable(text + ": " + QString::number(p.baseline_mm(size))));
+        }
+        QCOMPARE(pdf.find(QString::number(units)).left_mm > 49.9, true);
+    }
+
+    // Only when the lines themselves pass the tallest page is the receipt refused, with
+    // the reason, and nothing is written.
+    void too_many_lines_for_the_tallest_page_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("refusal"); // empty: it fits
+        QTest::newRow("997 lines fit") << 997 << QString() << QString();
+        QTest::newRow("998 lines") << 998 << QString()
+                                   << QStringLiteral("A receipt of 998 item lines does not fit on one page; at most 997 do");
+        QTest::newRow("995 lines with a customer fit") << 995 << QStringLiteral("Asha") << QString();
+        QTest::newRow("996 lines with a customer") << 996 << QStringLiteral("Asha")
+                                                   << QStringLiteral("A receipt of 996 item lines does not fit on one page; at most 995 do");
+    }
+    void too_many_lines_for_the_tallest_page()
+    {
+        QFETCH(int, lines);
+        QFETCH(QString, customer);
+        QFETCH(QString, refusal);
+        ReceiptRecord record;
+        std::vector<ReceiptItem> items;
+        for (int i = 0; i < lines; ++i)
+            items.push_back(item(QStringLiteral("Dish%1").arg(i), 10, 1));
+        record.items = items;
+        if (!customer.isEmpty())
+            record.customer_name = customer;
+        QString message;
+        try {
+            PrinterService::generate_receipt_pdf(record, QStringLiteral("Shop"), out_path());
+        } catch (const ReceiptError &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, refusal);
+        QCOMPARE(QFile::exists(out_path()), refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            const ReceiptReader pdf(out_path());
+            QVERIFY(std::abs(pdf.height_mm - 5080) < 0.05);
+            const double last = (customer.isEmpty() ? 93.0 : 101.0) + 5.0 * lines; // 5078 and 5076 mm
+            QVERIFY(std::abs(pdf.find(QStringLiteral("Thank You!")).baseline_mm(10) - last) < kTolMm);
+            QVERIFY(std::abs(pdf.find(QStringLiteral("Dish%1").arg(lines - 1)).baseline_mm(9) - (last - 44)) < kTolMm);
+        }
     }
 
     void print_receipt_opens_the_absolute_file_url()

@@ -35,18 +35,6 @@ Product product_named(const QString &name, double price = 50.0)
 
 QLabel *part(ProductCard &card, const char *name) { return card.findChild<QLabel *>(QString::fromLatin1(name)); }
 
-// Whether any pixel of the widget as drawn has exactly this colour (bold text has some
-// fully covered pixels in its own colour).
-bool drawn_in(QWidget *widget, const QColor &colour)
-{
-    const QImage image = widget->grab().toImage();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == colour.rgb())
-                return true;
-    return false;
-}
-
 } // namespace
 
 class TestProductCard : public WidgetTest
@@ -87,6 +75,22 @@ private Q_SLOTS:
         clear_currency_cache();
         ProductCard card(product_named(QStringLiteral("Tea"), 12.5));
         QCOMPARE(part(card, "price")->text(), QStringLiteral("$12.50"));
+    }
+
+    // Stored text is shown as it stands: the tags stay visible and paint nothing.
+    void markup_in_the_name_and_symbol_shows_as_typed()
+    {
+        use_markup_currency();
+        Product p = product_named(kMarkupName, 50.0);
+        p.track_inventory = true;
+        p.current_stock = 5.0;
+        ProductCard card(p);
+        card.show();
+        QCOMPARE(part(card, "name")->text(), kMarkupName);
+        QCOMPARE(part(card, "price")->text(), kMarkupSymbol + "50.00");
+        for (QLabel *label : card.findChildren<QLabel *>())
+            QVERIFY2(!drawn_in(label, Qt::red), qPrintable(label->objectName()));
+        QVERIFY(!drawn_in(&card, Qt::red));
     }
 
     void stock_badge_data()

@@ -83,6 +83,9 @@ private Q_SLOTS:
     void deleted_media_and_database_come_back();
     void damaged_database_is_left_untouched();
     void unusable_data_directory();
+    void a_file_where_a_folder_goes_data();
+    void a_file_where_a_folder_goes();
+    void missing_parents_are_created();
     void data_directory_location();
 };
 
@@ -159,6 +162,48 @@ void TestStartup::unusable_data_directory()
     QVERIFY2(r.err.startsWith(tmp.filePath("blocker")), qPrintable(r.err));
     QVERIFY2(r.err.trimmed().endsWith("Not a directory"), qPrintable(r.err));
     QCOMPARE(r.err.count('\n'), 1);
+}
+
+// Each folder of the layout in turn is a file: start-up stops with that path and the
+// system's reason, and no window opens.
+void TestStartup::a_file_where_a_folder_goes_data()
+{
+    QTest::addColumn<QString>("in_the_way"); // below the data directory's parent
+    QTest::addColumn<QString>("named");      // the path the message names
+    QTest::newRow("the data directory") << "TavolixFood" << "TavolixFood";
+    QTest::newRow("its parent") << "parent" << "parent/TavolixFood";
+    QTest::newRow("media") << "TavolixFood/media" << "TavolixFood/media";
+    QTest::newRow("database") << "TavolixFood/database" << "TavolixFood/database";
+}
+
+void TestStartup::a_file_where_a_folder_goes()
+{
+    QFETCH(QString, in_the_way);
+    QFETCH(QString, named);
+    QTemporaryDir tmp;
+    const QString data = in_the_way == QLatin1String("parent") ? tmp.filePath("parent/TavolixFood") : tmp.filePath("TavolixFood");
+    if (in_the_way.contains(QLatin1Char('/')))
+        QVERIFY(QDir().mkpath(data));
+    QFile blocker(tmp.filePath(in_the_way));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const RunResult r = run_program(data, QString(), 10000);
+    QVERIFY(r.exited_on_its_own);
+    QCOMPARE(r.exit_code, 1);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QDir::toNativeSeparators(tmp.filePath(named)) + QStringLiteral(": Not a directory\n"));
+    QVERIFY(!QFileInfo::exists(data + "/database/pos.db"));
+}
+
+void TestStartup::missing_parents_are_created()
+{
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("srv/shops/one/TavolixFood");
+    const RunResult r = run_program(data, kSeededLine);
+    QVERIFY2(!r.exited_on_its_own, qPrintable(r.err));
+    QCOMPARE(r.out, kFirstLine + "\n" + kSeededLine + "\n");
+    QVERIFY(QFileInfo(data + "/media").isDir());
+    QVERIFY(QFileInfo(data + "/database/pos.db").isFile());
 }
 
 void TestStartup::data_directory_location()

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_METATYPE(std::optional<double>)
 
@@ -30,12 +31,42 @@ private Q_SLOTS:
         // 1.1 x 100 is 110.00000000000001 in binary: still 110, as the panel shows it.
         QTest::newRow("noise above a whole number") << 1.1 * 100 << qint64(110);
         QTest::newRow("noise after a product") << 0.1 * 3 * 10 << qint64(3); // 3.0000000000000004
+        // Large totals: noise stays noise, and a real paisa still asks for the next unit.
+        QTest::newRow("noise above a hundred million") << 1.1 * 1e8 << qint64(110000000); // 110000000.00000001
+        QTest::newRow("noise of a near-full discount") << 1e6 * (1 - 0.9999) << qint64(100); // 99.99999999998899
+        QTest::newRow("a paisa over ten million") << 10000000.01 << qint64(10000001);
+        QTest::newRow("12345678.01 asks a unit more") << 12345678.01 << qint64(12345679);
+        QTest::newRow("a paisa over 2^43") << 8796093022208.01 << qint64(8796093022209);
+        QTest::newRow("largest chargeable") << 9007199254740992.0 << qint64(9007199254740992);
+        // Refused before payment; held within range instead of an undefined conversion.
+        QTest::newRow("beyond a 64-bit integer") << 1e300 << qint64(9007199254740992);
+        QTest::newRow("far below") << -1e300 << qint64(-9007199254740992);
+        QTest::newRow("not a number") << std::nan("") << qint64(0);
     }
     void total_due()
     {
         QFETCH(double, grand_total);
         QFETCH(qint64, due);
         QCOMPARE(tender::total_due(grand_total), due);
+    }
+
+    void chargeable_data()
+    {
+        QTest::addColumn<double>("grand_total");
+        QTest::addColumn<bool>("chargeable");
+        QTest::newRow("an ordinary sale") << 189.0 << true;
+        QTest::newRow("2^53, every unit up to it exact") << 9007199254740992.0 << true;
+        QTest::newRow("the next double above") << 9007199254740994.0 << false;
+        QTest::newRow("ten quintillion, beyond a 64-bit integer") << 1e19 << false;
+        QTest::newRow("-2^53") << -9007199254740992.0 << true;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
+        QTest::newRow("not a number") << std::nan("") << false;
+    }
+    void chargeable()
+    {
+        QFETCH(double, grand_total);
+        QFETCH(bool, chargeable);
+        QCOMPARE(tender::chargeable(grand_total), chargeable);
     }
 
     void read_amount_data()
@@ -82,6 +113,9 @@ private Q_SLOTS:
         QTest::newRow("half left rounds to even 0") << qint64(105) << 104.5 << 0.0 << 0.0 << kRupee + "0" << red;
         QTest::newRow("one and a half left rounds to 2") << qint64(105) << 103.5 << 0.0 << 0.0 << kRupee + "2" << red;
         QTest::newRow("noise is fully paid") << qint64(105) << 33.3 << 33.3 << 38.4 << QStringLiteral("Fully Paid") << green;
+        QTest::newRow("five paise short of a hundred million") << qint64(100000000) << 99999999.95 << 0.0 << 0.0 << kRupee + "0" << red;
+        QTest::newRow("a hundred million in thirds") << qint64(100000000) << 33333333.3 << 33333333.3 << 33333333.4
+                                                     << QStringLiteral("Fully Paid") << green;
     }
     void status_line()
     {
@@ -123,6 +157,12 @@ private Q_SLOTS:
         QTest::newRow("UPI and card exactly due") << qint64(105) << "5" << "55" << "50" << QString() << QString();
         QTest::newRow("noise sums to due") << qint64(105) << "33.3" << "33.3" << "38.4" << QString() << QString();
         QTest::newRow("zero due") << qint64(0) << "0" << "0" << "0" << QString() << QString();
+        QTest::newRow("five paise short of a hundred million") << qint64(100000000) << "99999999.95" << "0" << "0"
+                                                              << QStringLiteral("Incomplete Payment")
+                                                              << "Total paid is less than the Grand Total (" + kRupee + "100000000).";
+        QTest::newRow("a paisa short of 12345679") << qint64(12345679) << "12345678.99" << "0" << "0"
+                                                   << QStringLiteral("Incomplete Payment")
+                                                   << "Total paid is less than the Grand Total (" + kRupee + "12345679).";
     }
     void check_payment()
     {

@@ -1,6 +1,7 @@
 #include "services/checkout.h"
 
 #include "database/db.h"
+#include "services/tender.h"
 #include "utils/settings_manager.h"
 
 #include <cmath>
@@ -18,6 +19,8 @@ std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTota
         return CheckoutRefusal{QStringLiteral("Invalid Input"), QStringLiteral("The total is not a valid amount.")};
     if (!(totals.grand_total >= 0.0))
         return CheckoutRefusal{QStringLiteral("Invalid Input"), QStringLiteral("The total cannot be negative.")};
+    if (!tender::chargeable(totals.grand_total))
+        return CheckoutRefusal{QStringLiteral("Invalid Input"), QStringLiteral("The total is too large to be charged.")};
     return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ struct CheckoutRefusal
 
 // None when the sale may go to payment. An empty cart is refused; so is a discount
 // outside 0 to 100 percent or a negative grand total, which would store a sale that
-// pays the customer.
+// pays the customer, and a grand total too large to be charged in whole units.
 std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals);
 
 // "receipt_{invoice}.pdf", without a folder: it lands in the working directory.

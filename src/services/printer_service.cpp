@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using Face = ReceiptPage::Face;
@@ -85,11 +88,14 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
                                              const QString &file_path)
 {
     const std::vector<ReceiptItem> items = record.items.value_or(std::vector<ReceiptItem>{});
-    qint64 units = 0;
+    double units = 0; // summed as a double: no quantities can overflow it
     for (const ReceiptItem &item : items)
-        units += item.qty();
+        units += double(item.qty());
 
-    ReceiptPage page(kPageWidthMm, 120.0 + 15.0 * double(units));
+    // The page grows with the units sold, but everything on it is placed from the top
+    // and sits near it: a big order gets the tallest page there is, with every line
+    // where it always stands and less blank paper below the last one.
+    ReceiptPage page(kPageWidthMm, std::min(120.0 + 15.0 * units, ReceiptPage::kMaxHeightMm));
     page.text(10, 40, Align::Centre, Face::Bold, 14, shop_name);
     page.text(18, 40, Align::Centre, Face::Regular, 10, QStringLiteral("Point of Sale Receipt"));
     page.text(26, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
@@ -132,6 +138,14 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     page.text(y, 40, Align::Centre, Face::Regular, 9, QStringLiteral("Paid via ") + paid_via(record));
     y += 8;
     page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("Thank You!"));
+    if (y > ReceiptPage::kMaxHeightMm) {
+        const double without_items = y - 5.0 * double(items.size());
+        const int most = int(std::floor((ReceiptPage::kMaxHeightMm - without_items) / 5.0));
+        throw ReceiptError(QStringLiteral("A receipt of %1 item lines does not fit on one page; at most %2 do")
+                               .arg(items.size())
+                               .arg(most)
+                               .toStdString());
+    }
 
     const QString failure = replace_file_contents(file_path, page.render());
     if (!failure.isEmpty())

@@ -74,7 +74,8 @@ public:
 
     // Writes the one-page receipt at file_path (relative to the working directory),
     // replacing an existing file only with a complete new one. Returns the path.
-    // Throws ReceiptError with the system's reason when it cannot be written.
+    // Throws ReceiptError with the system's reason when it cannot be written, and when
+    // its item lines are too many for the tallest page (about a thousand).
     static QString generate_receipt_pdf(const ReceiptRecord &record, const QString &shop_name,
                                         const QString &file_path = QStringLiteral("receipt.pdf"));
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <stdexcept>
 
@@ -99,8 +100,13 @@ QImage ProductImage::scaled(const QString &path, int width, int height)
 {
     if (!has_picture(path))
         return QImage();
-    const QImage image(path);
-    if (image.isNull())
+    // Decoding at the target size spares reading a camera-sized picture in full.
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid())
+        reader.setScaledSize(full.scaled(width, height, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull() || full.isValid())
         return image;
     return image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -7,6 +7,7 @@
 
 #include <hpdf.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 double points(double mm) { return mm * kPointsPerMm; }
+static_assert(ReceiptPage::kMaxHeightMm == HPDF_MAX_PAGE_SIZE * 25.4 / 72.0);
 
 const char *const kFallbackPaths[] = {TAVOLIX_RECEIPT_FONT, TAVOLIX_RECEIPT_FONT_BOLD};
 const char *const kBaseFonts[] = {"Helvetica", "Helvetica-Bold"};
@@ -151,13 +153,16 @@ void ReceiptPage::rule(double top_mm, double from_x_mm, double to_x_mm) { rules_
 
 QByteArray ReceiptPage::render() const
 {
-    const double width = points(width_), height = points(height_);
-    if (!(width >= HPDF_MIN_PAGE_SIZE && width <= HPDF_MAX_PAGE_SIZE && height >= HPDF_MIN_PAGE_SIZE
-          && height <= HPDF_MAX_PAGE_SIZE))
+    // Checked in millimetres: the tallest page, 5080 mm, converts to a hair above the
+    // 14400 points of the limit, and is then held to them.
+    const double smallest_mm = HPDF_MIN_PAGE_SIZE / kPointsPerMm;
+    if (!(width_ >= smallest_mm && width_ <= kMaxHeightMm && height_ >= smallest_mm && height_ <= kMaxHeightMm))
         throw ReceiptError(QStringLiteral("A receipt of %1 mm by %2 mm does not fit on one PDF page")
                                .arg(width_)
                                .arg(height_)
                                .toStdString());
+    auto page_points = [](double mm) { return std::clamp(points(mm), double(HPDF_MIN_PAGE_SIZE), double(HPDF_MAX_PAGE_SIZE)); };
+    const double width = page_points(width_), height = page_points(height_);
 
     std::array<FaceNeeds, 2> needs;
     std::vector<std::vector<Run>> runs;

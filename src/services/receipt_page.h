@@ -17,6 +17,9 @@ public:
     enum class Face { Regular, Bold };
     enum class Align { Left, Centre, Right };
 
+    // The tallest page PDF readers accept: 14400 points.
+    static constexpr double kMaxHeightMm = 5080.0;
+
     ReceiptPage(double width_mm, double height_mm);
 
     void text(double top_mm, double x_mm, Align align, Face face, double size, const QString &text);

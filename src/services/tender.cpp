@@ -5,26 +5,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tender {
 
 namespace {
+
+// What floating-point noise can make of a sum or product of amounts around `a` and `b`:
+// a few units in the last place of the larger, and never less than a millionth of a unit
+// (amounts that nearly cancel keep the noise of the larger terms they came from). A real
+// paisa stays above it for every amount below 2^43 (about 8.8e12).
+double noise(double a, double b)
+{
+    const double larger = std::max(std::fabs(a), std::fabs(b));
+    const double last_place = std::nextafter(larger, std::numeric_limits<double>::infinity()) - larger;
+    return std::max(1e-6, 4.0 * last_place);
+}
 
 // a - b, where a difference that is only floating-point noise (33.3 + 33.3 + 38.4 against
 // 105) counts as none.
 double difference(double a, double b)
 {
     const double d = a - b;
-    return std::fabs(d) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}) ? 0.0 : d;
+    return std::fabs(d) <= noise(a, b) ? 0.0 : d;
 }
 
 } // namespace
 
+bool chargeable(double grand_total) { return std::fabs(grand_total) <= kLargestChargeable; } // false for NaN
+
 qint64 total_due(double grand_total)
 {
-    const double nearest = std::round(grand_total);
-    const double noise = 1e-9 * std::max(1.0, std::fabs(grand_total));
-    const double due = std::fabs(grand_total - nearest) <= noise ? nearest : std::ceil(grand_total);
+    if (std::isnan(grand_total))
+        return 0;
+    const double total = std::clamp(grand_total, -kLargestChargeable, kLargestChargeable);
+    const double nearest = std::round(total);
+    const double due = difference(total, nearest) == 0.0 ? nearest : std::ceil(total);
     return static_cast<qint64>(due);
 }
 

@@ -12,9 +12,20 @@
 // whether they can be accepted.
 namespace tender {
 
+// The largest amount that can be charged in whole units: every whole number up to it is
+// held exactly by a double (the amount fields, the sums of the totals) and by the
+// whole-number amount due; beyond it a double no longer tells one unit from the next.
+inline constexpr double kLargestChargeable = 9007199254740992.0; // 2^53
+
+// Whether a grand total can be charged: a finite number within +-kLargestChargeable.
+bool chargeable(double grand_total);
+
 // The smallest whole number not below the grand total. A total that differs from a whole
 // number only by floating-point noise (1.1 x 100 = 110.00000000000001) counts as that
-// number, so the customer is never asked for a unit more than the totals panel shows.
+// number, so the customer is never asked for a unit more than the totals panel shows;
+// a real fraction, however large the total (12345678.01), asks for the next unit.
+// A total that is not chargeable() is refused before a payment is taken; here it is
+// held to the nearest chargeable bound (0 for NaN) rather than converted out of range.
 qint64 total_due(double grand_total);
 
 // One amount field: an empty text is 0; anything that is not a finite decimal number

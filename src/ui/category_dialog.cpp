@@ -2,10 +2,10 @@
 
 #include "services/menu_service.h"
 #include "ui/form_dialog.h"
+#include "ui/message_boxes.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -50,12 +50,12 @@ void CategoryDialog::save_category()
     try {
         if (const std::optional<QString> refusal =
                 MenuService::save_category(db, category, name_input->text(), order_input->value())) {
-            QMessageBox::warning(this, QStringLiteral("Error"), *refusal);
+            show_message(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
             return;
         }
     } catch (const DatabaseError &error) {
         // The session is rolled back and usable: the operator may try again or cancel.
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save category: %1").arg(error.message()));
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save category: %1").arg(error.message()));
         return;
     }
     accept();

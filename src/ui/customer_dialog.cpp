@@ -1,5 +1,6 @@
 #include "ui/customer_dialog.h"
 
+#include "services/customer_service.h"
 #include "utils/constants.h"
 
 #include <QFormLayout>
@@ -114,7 +115,7 @@ void CustomerDialog::save_customer()
             db.update(record, kEditedColumns);
             db.commit();
         } else {
-            const Customer &added = db.add(record);
+            const Customer &added = CustomerService::add_new(db, record);
             db.commit();
             record = added;
         }

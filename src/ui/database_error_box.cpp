@@ -1,10 +1,9 @@
 #include "ui/database_error_box.h"
 
 #include "database/db.h"
-
-#include <QMessageBox>
+#include "ui/message_boxes.h"
 
 void show_database_error(QWidget *parent, const DatabaseError &error)
 {
-    QMessageBox::critical(parent, QStringLiteral("Database Error"), error.message());
+    show_message(parent, QMessageBox::Critical, QStringLiteral("Database Error"), error.message());
 }

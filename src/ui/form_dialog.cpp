@@ -9,7 +9,7 @@
 QString form_dialog_style(const QString &class_name)
 {
     using namespace looks;
-    return QStringLiteral("%1 { background-color: %2; } %1 QLabel, %1 QCheckBox { color: %3; } ")
+    return QStringLiteral("%1 { background-color: %2; } %1 QLabel, %1 QCheckBox, %1 QSpinBox { color: %3; } ")
                .arg(class_name, QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)) +
            input_field(3, true, QStringLiteral("QLineEdit")) + QLatin1Char(' ') +
            input_field(3, true, QStringLiteral("QComboBox")) + QLatin1Char(' ') +

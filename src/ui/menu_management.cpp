@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
@@ -103,11 +102,11 @@ bool delete_confirmed(QWidget *parent, const MenuService::DeleteCheck &check)
     if (!check.found)
         return false;
     if (check.refusal) {
-        QMessageBox::warning(parent, QStringLiteral("Error"), *check.refusal);
+        show_message(parent, QMessageBox::Warning, QStringLiteral("Error"), *check.refusal);
         return false;
     }
-    return QMessageBox::question(parent, QStringLiteral("Confirm Delete"), check.question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show_message(parent, QMessageBox::Question, QStringLiteral("Confirm Delete"), check.question,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -331,10 +330,10 @@ void MenuManagementScreen::export_products_csv()
         return;
     const QString error = ProductCsvService::export_products(path);
     if (!error.isEmpty()) {
-        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to export: ") + error);
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to export: ") + error);
         return;
     }
-    show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Products exported successfully."));
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Products exported successfully."));
 }
 
 void MenuManagementScreen::import_products_csv()
@@ -345,10 +344,10 @@ void MenuManagementScreen::import_products_csv()
         return;
     const auto [count, error] = ProductCsvService::import_products(path);
     if (!count) {
-        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to import: ") + error);
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to import: ") + error);
         return;
     }
-    show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"),
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
                        QStringLiteral("Imported %1 products successfully.").arg(*count));
     load_products();
 }

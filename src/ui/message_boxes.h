@@ -5,9 +5,12 @@
 class QString;
 class QWidget;
 
-// A modal box with `title` and `text`, the text shown as written (never as markup: it
-// may quote a file or the store), parented to `parent`.
-void show_plain_message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
+// A modal message box (one OK button unless told otherwise), parented to `parent`, whose
+// text is shown as it stands: stored or typed text in it (a currency symbol, an invoice
+// number, the store's reason) never reads as markup. Returns the button pressed.
+QMessageBox::StandardButton show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                         const QString &text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // The stock-limit alert ("Limit Reached", "Only {limit} items available in stock.", the
 // limit's fraction dropped) in the alert box look; modal, parented to `parent`.

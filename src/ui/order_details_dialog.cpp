@@ -1,6 +1,7 @@
 #include "ui/order_details_dialog.h"
 
 #include "services/order_details.h"
+#include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -9,18 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-// Stored texts are shown as they are, never read as markup.
-QLabel *plain_label(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
 
 OrderDetailsDialog::OrderDetailsDialog(QWidget *parent, qint64 order_id) : QDialog(parent)
 {
@@ -39,17 +28,17 @@ void OrderDetailsDialog::setup_ui()
     layout->setContentsMargins(20, 20, 20, 20);
 
     if (!order_) {
-        layout->addWidget(plain_label(QStringLiteral("Order not found."), this));
+        layout->addWidget(text_label(QStringLiteral("Order not found."), this));
         return;
     }
     const OrderDetails details = OrderDetails::build(*db_, *order_, get_currency_symbol());
 
-    QLabel *title = plain_label(details.title, this);
+    QLabel *title = text_label(details.title, this);
     title->setFont(main_font(18, true));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    layout->addWidget(plain_label(details.info, this));
+    layout->addWidget(text_label(details.info, this));
 
     auto *lines_area = new QScrollArea(this);
     lines_area->setWidgetResizable(true);
@@ -62,8 +51,8 @@ void OrderDetailsDialog::setup_ui()
     rows->setAlignment(Qt::AlignTop);
     for (const OrderDetails::Line &line : details.lines) {
         auto *row = new QHBoxLayout();
-        row->addWidget(plain_label(line.description, container));
-        QLabel *amount = plain_label(line.amount, container);
+        row->addWidget(text_label(line.description, container));
+        QLabel *amount = text_label(line.amount, container);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(amount);
         rows->addLayout(row);
@@ -71,11 +60,11 @@ void OrderDetailsDialog::setup_ui()
     lines_area->setWidget(container);
     layout->addWidget(lines_area);
 
-    QLabel *summary = plain_label(details.summary, this);
+    QLabel *summary = text_label(details.summary, this);
     summary->setAlignment(Qt::AlignRight);
     layout->addWidget(summary);
 
-    QLabel *grand_total = plain_label(details.grand_total, this);
+    QLabel *grand_total = text_label(details.grand_total, this);
     grand_total->setAlignment(Qt::AlignRight);
     grand_total->setFont(main_font(16, true));
     grand_total->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(COLORS.btn_cash)));

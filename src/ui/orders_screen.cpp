@@ -2,6 +2,7 @@
 
 #include "database/db.h"
 #include "services/order_history.h"
+#include "ui/data_table.h"
 #include "ui/database_error_box.h"
 #include "ui/order_details_dialog.h"
 #include "ui/page_header.h"
@@ -9,7 +10,6 @@
 #include "utils/settings_manager.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kRowHeight = 50;
 constexpr int kActionColumn = 6;
-
-QTableWidgetItem *read_only_item(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    return item;
-}
 
 } // namespace
 
@@ -49,16 +42,7 @@ void OrdersScreen::setup_ui()
         show_database_error(this, error);
     }
     const QStringList headers = OrderHistory::headers(currency);
-    table_ = new QTableWidget(0, headers.size(), this);
-    table_->setHorizontalHeaderLabels(headers);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionsClickable(false);
-    table_->verticalHeader()->setVisible(false);
-    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setFocusPolicy(Qt::NoFocus);
-    table_->setSortingEnabled(false);
+    table_ = make_data_table(headers, kRowHeight, this);
     table_->setStyleSheet(looks::data_table());
     layout->addWidget(table_);
 }

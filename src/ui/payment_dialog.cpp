@@ -1,6 +1,8 @@
 #include "ui/payment_dialog.h"
 
 #include "services/tender.h"
+#include "ui/message_boxes.h"
+#include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
@@ -35,12 +37,12 @@ void PaymentDialog::setup_ui()
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(15);
 
-    auto *title = new QLabel(QStringLiteral("Complete Payment"), this);
+    auto *title = text_label(QStringLiteral("Complete Payment"), this);
     title->setFont(main_font(18, true));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    auto *due = new QLabel(QStringLiteral("Total Due: %1%2").arg(currency, fmt::integer(grand_total)), this);
+    auto *due = text_label(QStringLiteral("Total Due: %1%2").arg(currency, fmt::integer(grand_total)), this);
     due->setObjectName(QStringLiteral("total_due"));
     due->setFont(main_font(16, true));
     due->setAlignment(Qt::AlignCenter);
@@ -63,7 +65,7 @@ void PaymentDialog::setup_ui()
     for (QLabel *label : row_labels)
         label->setMinimumWidth(label_width);
 
-    status_label = new QLabel(QStringLiteral("Remaining: %1").arg(currency) + QLatin1Char('0'), this);
+    status_label = text_label(QStringLiteral("Remaining: %1").arg(currency) + QLatin1Char('0'), this);
     status_label->setObjectName(QStringLiteral("status"));
     status_label->setFont(main_font(12, true));
     status_label->setAlignment(Qt::AlignCenter);
@@ -107,7 +109,7 @@ QLineEdit *PaymentDialog::create_payment_row(QVBoxLayout *layout, const QString 
     auto *row = new QHBoxLayout();
     // With a buddy, a label reads "&" as a mnemonic mark: a currency symbol holding one
     // has to be doubled to show.
-    auto *label = new QLabel(QString(label_text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+    auto *label = text_label(QString(label_text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     label->setFont(main_font(10, true));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     auto *field = new QLineEdit(QStringLiteral("0"), this);
@@ -138,7 +140,7 @@ void PaymentDialog::process_payment()
     const std::optional<tender::Tendered> tendered =
         tender::read_tendered(cash_input->text(), upi_input->text(), card_input->text());
     if (const auto refusal = tender::check_payment(grand_total, tendered, get_currency_symbol())) {
-        QMessageBox::warning(this, refusal->title, refusal->text);
+        show_message(this, QMessageBox::Warning, refusal->title, refusal->text);
         return;
     }
     payments = tender::settle(grand_total, *tendered);

@@ -10,6 +10,7 @@
 #include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
 #include "ui/payment_dialog.h"
+#include "ui/text_label.h"
 #include "ui/widgets/cart_item.h"
 #include "ui/widgets/product_card.h"
 #include "utils/constants.h"
@@ -181,7 +182,7 @@ QWidget *POSScreen::build_cart_panel()
     layout->setContentsMargins(15, 15, 15, 15);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Current Order"), panel);
+    auto *title = text_label(QStringLiteral("Current Order"), panel);
     title->setFont(main_font(16, true));
     header->addWidget(title);
     header->addStretch();
@@ -205,7 +206,7 @@ QWidget *POSScreen::build_cart_panel()
                     {"Price", 50, Qt::AlignLeft},
                     {"Total", 50, Qt::AlignRight}};
     for (const auto &heading : headings) {
-        auto *label = new QLabel(QString::fromLatin1(heading.text), panel);
+        auto *label = text_label(QString::fromLatin1(heading.text), panel);
         label->setFixedWidth(heading.width);
         label->setFont(main_font(10, true));
         label->setAlignment(heading.alignment | Qt::AlignVCenter);
@@ -261,7 +262,7 @@ void POSScreen::build_customer_form(QWidget *panel, QVBoxLayout *layout)
     connect(add_customer_btn, &QPushButton::clicked, this, [this] { guarded([this] { quick_add_customer(); }); });
     customer_row->addWidget(add_customer_btn);
     // The label names the combo for assistive technology (as the buddy relation).
-    auto *customer_label = new QLabel(QStringLiteral("Customer"), panel);
+    auto *customer_label = text_label(QStringLiteral("Customer"), panel);
     customer_label->setBuddy(customer_combo);
     form->addRow(customer_label, customer_row);
 
@@ -307,7 +308,7 @@ void POSScreen::build_totals(QWidget *panel, QVBoxLayout *layout)
     tax_label = create_total_row(panel, totals, gst_title(gst_percentage), zero, &gst_title_label);
 
     auto *discount_row = new QHBoxLayout;
-    discount_row->addWidget(new QLabel(QStringLiteral("Discount %"), panel));
+    discount_row->addWidget(text_label(QStringLiteral("Discount %"), panel));
     discount_input = new QLineEdit(QStringLiteral("0"), panel);
     discount_input->setFixedWidth(70);
     discount_input->setAlignment(Qt::AlignCenter);
@@ -315,17 +316,17 @@ void POSScreen::build_totals(QWidget *panel, QVBoxLayout *layout)
     discount_input->setStyleSheet(looks::input_field(5, true));
     connect(discount_input, &QLineEdit::textChanged, this, [this] { guarded([this] { calculate_totals(); }); });
     discount_row->addWidget(discount_input, 0, Qt::AlignRight);
-    discount_label = new QLabel(zero, panel);
+    discount_label = text_label(zero, panel);
     discount_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     discount_label->setStyleSheet(QStringLiteral("font-weight: bold;"));
     discount_row->addWidget(discount_label, 1);
     totals->addLayout(discount_row);
 
     auto *total_row = new QHBoxLayout;
-    auto *total_title = new QLabel(QStringLiteral("Total Amount"), panel);
+    auto *total_title = text_label(QStringLiteral("Total Amount"), panel);
     total_title->setFont(main_font(18, true));
     total_row->addWidget(total_title);
-    total_label = new QLabel(zero, panel);
+    total_label = text_label(zero, panel);
     total_label->setFont(main_font(20, true));
     total_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total_label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour(COLORS.btn_cash)));
@@ -339,9 +340,9 @@ QLabel *POSScreen::create_total_row(QWidget *panel, QBoxLayout *parent_layout, c
                                     const QString &value_text, QLabel **title_out)
 {
     auto *row = new QHBoxLayout;
-    auto *title = new QLabel(label_text, panel);
+    auto *title = text_label(label_text, panel);
     row->addWidget(title);
-    auto *value = new QLabel(value_text, panel);
+    auto *value = text_label(value_text, panel);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setStyleSheet(QStringLiteral("font-weight: bold;"));
     row->addWidget(value, 1);
@@ -597,7 +598,7 @@ void POSScreen::checkout()
 {
     const CartTotals totals = compute_cart_totals(cart, discount_input->text(), gst_percentage);
     if (const std::optional<CheckoutRefusal> refusal = checkout_refusal(cart, totals)) {
-        QMessageBox::warning(this, refusal->title, refusal->text);
+        show_message(this, QMessageBox::Warning, refusal->title, refusal->text);
         return;
     }
 
@@ -621,7 +622,7 @@ void POSScreen::checkout()
     const auto [order, error] = OrderService::create_order(1, get_order_type(), table_id, customer.id, cart, totals.subtotal,
                                                            totals.tax, totals.discount, totals.grand_total, payments);
     if (!order) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save order: %1").arg(error));
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save order: %1").arg(error));
         return;
     }
 
@@ -639,10 +640,11 @@ void POSScreen::checkout()
         const QString path = PrinterService::generate_receipt_pdf(record, shop_name, receipt_file_name(invoice));
         PrinterService::print_receipt(path);
     } catch (const std::exception &e) {
-        QMessageBox::warning(this, QStringLiteral("Print Error"),
-                             QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
+        show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
+                     QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
     }
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Order %1 completed successfully!").arg(invoice));
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                 QStringLiteral("Order %1 completed successfully!").arg(invoice));
     clear_cart();
 }
 

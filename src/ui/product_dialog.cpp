@@ -3,17 +3,18 @@
 #include "services/menu_service.h"
 #include "services/product_image.h"
 #include "ui/form_dialog.h"
+#include "ui/message_boxes.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,7 +32,7 @@ ProductDialog::ProductDialog(QWidget *parent, std::optional<qint64> product_id_)
     setFixedSize(450, 400);
     setStyleSheet(form_dialog_style(QStringLiteral("ProductDialog")) +
                   QStringLiteral(" QLabel#img_lbl { border: 1px dashed #AAA; }"
-                                 " QPushButton#upload_button { background-color: %1; color: white; padding: 5px; }")
+                                 " QPushButton#upload_button { background-color: %1; color: white; padding: 5px; border: none; }")
                       .arg(QString::fromLatin1(COLORS.btn_primary)));
     if (product_id)
         product = db.get<Product>(QVariant(static_cast<qlonglong>(*product_id)));
@@ -44,8 +45,10 @@ void ProductDialog::setup_ui()
 {
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout();
-    const auto add_row = [form](const QString &label, QWidget *field) {
-        field->setAccessibleName(label.chopped(1));
+    const auto add_row = [this, form](const QString &text, QWidget *field) {
+        auto *label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText); // the price label carries the stored symbol
+        field->setAccessibleName(text.chopped(1));
         form->addRow(label, field);
     };
 
@@ -107,13 +110,13 @@ void ProductDialog::show_preview(const QString &path)
 
 void ProductDialog::upload_image()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Image"), QString(),
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Image"), QDir::currentPath(),
                                                         QStringLiteral("Images (*.png *.jpg *.jpeg)"));
     if (chosen.isEmpty())
         return;
     const ProductImage::Stored stored = ProductImage::store(chosen);
     if (!stored.ok()) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to save image: %1").arg(stored.error));
+        show_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to save image: %1").arg(stored.error));
         return;
     }
     selected_image_path = stored.path;
@@ -126,7 +129,7 @@ void ProductDialog::save_product()
     form.name = name_input->text();
     form.price = price_input->text();
     if (const std::optional<QString> refusal = MenuService::product_form_refusal(form)) {
-        QMessageBox::warning(this, QStringLiteral("Error"), *refusal);
+        show_message(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
         return;
     }
     const QVariant category = cat_combo->currentData();
@@ -138,7 +141,7 @@ void ProductDialog::save_product()
         MenuService::save_product(db, product, form);
     } catch (const DatabaseError &error) {
         // The session is rolled back and usable: the operator may try again or cancel.
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save product: %1").arg(error.message()));
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save product: %1").arg(error.message()));
         return;
     }
     accept();

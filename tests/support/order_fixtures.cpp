@@ -59,10 +59,19 @@ Order store_order(const OrderSpec &spec)
 
 qint64 store_customer(const QString &name, const std::optional<QString> &mobile)
 {
+    return store_customer(name, mobile, std::nullopt, std::nullopt, 0);
+}
+
+qint64 store_customer(const QString &name, const std::optional<QString> &mobile, const std::optional<QString> &email,
+                      const std::optional<QString> &address, qint64 loyalty_points)
+{
     Session session = SessionLocal();
     Customer customer;
     customer.name = name;
     customer.mobile = mobile;
+    customer.email = email;
+    customer.address = address;
+    customer.loyalty_points = loyalty_points;
     Customer &stored = session.add(customer);
     session.commit();
     return stored.id;

@@ -40,6 +40,8 @@ Timestamp minutes_after_base(int minutes);
 
 Order store_order(const OrderSpec &spec);
 qint64 store_customer(const QString &name, const std::optional<QString> &mobile);
+qint64 store_customer(const QString &name, const std::optional<QString> &mobile, const std::optional<QString> &email,
+                      const std::optional<QString> &address, qint64 loyalty_points);
 void delete_customer(qint64 id);
 qint64 table_id_of(const QString &number);
 std::optional<Order> stored_order(qint64 id);

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class QColor;
 class QLineEdit;
+class QWidget;
 
 // The common frame of a widget test: the program's fonts, and a database of its own for
 // every test function: empty tables, or the first-run content.
@@ -33,3 +35,19 @@ private:
 
 // Replaces a field's text as an operator does: select all, then type (or delete).
 void type_into(QLineEdit *field, const QString &text);
+
+// Puts `screen` into `frame` as the main window's page stack holds it, with the page
+// background and text colour the stack gives it; for rendering a page on its own.
+void frame_as_page(QWidget &frame, QWidget *screen);
+
+// Whether any pixel of the widget as drawn has exactly this colour (bold text has some
+// fully covered pixels in its own colour).
+bool drawn_in(QWidget *widget, const QColor &colour);
+
+// Names and currency symbols that an operator may type, made of markup: read as markup,
+// each would paint a huge pure red word (#FF0000, a colour no screen uses).
+inline const QString kMarkupName = QStringLiteral("<font color='red' size='7'>FREE</font>");
+inline const QString kMarkupSymbol = QStringLiteral("<font color='red' size='7'>Rs</font>");
+
+// Stores kMarkupSymbol as the currency symbol and drops the cached one.
+void use_markup_currency();

@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/stock_limit.h"
 #include "ui/message_boxes.h"
+#include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
@@ -26,7 +27,7 @@ QPushButton *step_button(const QString &text, const QString &accessible_name, QW
 
 QLabel *line_label(const QString &text, int width, Qt::Alignment alignment, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = text_label(text, parent);
     label->setFixedWidth(width);
     label->setAlignment(alignment);
     return label;

@@ -1,6 +1,7 @@
 #include "ui/widgets/product_card.h"
 
 #include "ui/drop_shadow.h"
+#include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
@@ -20,7 +21,7 @@ constexpr int kPictureHeight = 120;
 // A label of the card: no border, transparent, so the card's own look shows through.
 QLabel *plain_label(const QString &text, int points, const QString &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = text_label(text, parent);
     label->setFont(main_font(points, true));
     label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(colour));
     return label;
@@ -62,7 +63,7 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(5);
 
-    auto *picture = new QLabel(this);
+    auto *picture = text_label(QString(), this);
     picture->setObjectName(QStringLiteral("picture"));
     picture->setFixedHeight(kPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
