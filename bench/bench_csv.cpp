@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kProducts = 10000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 double elapsed_ms(std::chrono::steady_clock::time_point since)
 {

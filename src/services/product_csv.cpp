@@ -8,13 +8,13 @@
 #include "utils/format.h"
 
 #include <QFile>
-#include <QHash>
 
 #include <array>
 #include <cmath>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -131,10 +131,10 @@ public:
         // One read for every record. Taken from the highest id down, the lowest id of
         // each name is the one left.
         const auto rows = session.select_rows(QStringLiteral("SELECT id, name FROM products ORDER BY id DESC"));
-        ids_by_name_.reserve(qsizetype(rows.size()));
+        ids_by_name_.reserve(rows.size());
         for (const QVector<QVariant> &row : rows)
             if (!row[1].isNull())
-                ids_by_name_.insert(row[1].toString(), row[0].toLongLong());
+                ids_by_name_[row[1].toString().toStdString()] = row[0].toLongLong();
     }
 
     void read_header(const csv::Record &header)
@@ -245,17 +245,17 @@ private:
 
     void write(std::string_view name_utf8, const RecordValues &values)
     {
-        const QString name = QString::fromUtf8(name_utf8.data(), qsizetype(name_utf8.size()));
+        std::string name(name_utf8);
         try {
-            const auto found = ids_by_name_.constFind(name);
-            if (found != ids_by_name_.constEnd()) {
+            const auto found = ids_by_name_.find(name);
+            if (found != ids_by_name_.end()) {
                 bind_values(update_, values);
-                update_.integer(*found).run();
+                update_.integer(found->second).run();
             } else {
                 insert_.text(name_utf8);
                 bind_values(insert_, values);
                 // A later record of the same name updates this product.
-                ids_by_name_.insert(name, insert_.run());
+                ids_by_name_.emplace(std::move(name), insert_.run());
             }
         } catch (const DatabaseError &e) {
             throw RecordFault{QStringLiteral("line %1: %2").arg(record_->line()).arg(e.message())};
@@ -264,7 +264,7 @@ private:
 
     RowWriter insert_;
     RowWriter update_;
-    QHash<QString, qint64> ids_by_name_;
+    std::unordered_map<std::string, qint64> ids_by_name_; // by the name's UTF-8, exactly
     std::array<int, kColumnCount> index_{};
     std::array<std::string, kColumnCount> spare_; // trimmed texts that needed decoding
     const csv::Record *record_ = nullptr;
