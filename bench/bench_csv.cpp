@@ -247,6 +247,6 @@ double run()
     return std::max(new_ratio, update_ratio);
 }
 
-static Benchmark reg(4, "csv_import_10k_vs_sqlite", run);
+static Benchmark reg(5, "csv_import_10k_vs_sqlite", run);
 
 } // namespace

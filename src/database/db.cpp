@@ -156,6 +156,22 @@ std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QV
     return rows;
 }
 
+void Session::for_each_row(const QString &sql, const QVector<QVariant> &binds,
+                           const std::function<void(const SqliteStatement &)> &on_row)
+{
+    ensure_open();
+    SqliteStatement &q = prepared(sql);
+    q.bind(binds);
+    try {
+        while (q.step())
+            on_row(q);
+    } catch (...) {
+        q.reset();
+        throw;
+    }
+    q.reset(); // an unfinished read keeps SQLite's shared lock
+}
+
 void Session::begin_if_needed()
 {
     if (in_transaction_)

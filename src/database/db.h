@@ -9,6 +9,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -106,6 +107,10 @@ public:
     // Runs one statement with bound values and returns its rows (all read before it
     // returns). For the few reads that are not one record class (reports, sums).
     std::vector<QVector<QVariant>> select_rows(const QString &sql, const QVector<QVariant> &binds = {});
+    // Runs one read and hands each row to `on_row` while it is the current one, building
+    // no values for it: for reads too large to copy twice (the sales report of a month).
+    void for_each_row(const QString &sql, const QVector<QVariant> &binds,
+                      const std::function<void(const SqliteStatement &)> &on_row);
     // Runs one statement that writes, inside this session's transaction (begun if
     // needed); returns the number of rows changed.
     int execute(const QString &sql, const QVector<QVariant> &binds = {});

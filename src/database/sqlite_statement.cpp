@@ -126,6 +126,15 @@ QVariant SqliteStatement::column(int index) const
     }
 }
 
+QByteArrayView SqliteStatement::text_view(int index) const
+{
+    const unsigned char *text = sqlite3_column_text(stmt_, index);
+    return text ? QByteArrayView(reinterpret_cast<const char *>(text), sqlite3_column_bytes(stmt_, index))
+                : QByteArrayView();
+}
+
+double SqliteStatement::real(int index) const { return sqlite3_column_double(stmt_, index); }
+
 void SqliteStatement::reset()
 {
     if (!stmt_)

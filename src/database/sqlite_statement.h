@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QByteArray>
 #include <QVariant>
@@ -33,6 +34,10 @@ public:
     // Integer: qlonglong; real: double; text: QString; blob: QByteArray; NULL: a null
     // QString variant.
     QVariant column(int index) const;
+    // The column as UTF-8 text, valid until the next step (NULL: empty), and as a real
+    // (NULL: 0); SQLite converts other types as it does for its own text and real reads.
+    QByteArrayView text_view(int index) const;
+    double real(int index) const;
     // Ends the current run so that the statement holds no lock.
     void reset();
 

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <memory>
@@ -61,6 +63,24 @@ void TestDataDir::seed()
     QFile::copy(template_path(), db_path());
     QFile(db_path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     clear_currency_cache();
+}
+
+bool nothing_holds_the_file()
+{
+    const QString name = QStringLiteral("lock-probe");
+    bool free = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(engine().path());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            free = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("ROLLBACK"));
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return free;
 }
 
 void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)

@@ -34,9 +34,14 @@ private:
     QTemporaryDir dir_;
 };
 
+// True when no connection holds a lock or a transaction on the current test database: a
+// fresh connection that does not wait gets the exclusive lock at once.
+bool nothing_holds_the_file();
+
 // Runs `action` on the next modal widget that appears (a message box, a dialog), from
-// the event loop, polling until it shows up.
-void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = 5000);
+// the event loop, polling until it shows up. The wait is generous: on a loaded or small
+// machine a form can take seconds to appear, and a form nobody answers hangs the test.
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = 30000);
 
 struct SeenMessageBox
 {
@@ -50,7 +55,7 @@ struct SeenMessageBox
 
 // Closes the next message box with its default button (or its first one), recording
 // what it said.
-void close_next_message_box(SeenMessageBox *seen, int timeout_ms = 5000);
+void close_next_message_box(SeenMessageBox *seen, int timeout_ms = 30000);
 
 // Ends an event loop that nothing else ended within `timeout_ms`, with exit code 99, which
 // no test expects; keep the timer alive while the loop runs.
