@@ -32,6 +32,24 @@ double elapsed_ms(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Wall time, and the CPU time of this thread (which leaves out waiting for the disk).
+struct Sample
+{
+    double wall_ms = 0.0;
+    double cpu_ms = 0.0;
+};
+
+class Stopwatch
+{
+public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(thread_cpu_ms()) {}
+    Sample read() const { return {elapsed_ms(wall_), thread_cpu_ms() - cpu_}; }
+
+private:
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_;
+};
+
 // Products as a shop's file holds them: every column filled, a few descriptions quoted.
 std::vector<Product> sample_products()
 {
@@ -135,12 +153,12 @@ void bind_fields(sqlite3_stmt *s, int first, const FloorRow &r)
     sqlite3_bind_double(s, first + 10, r.minimum_stock);
 }
 
-double floor_write(const QString &path, const std::vector<FloorRow> &rows)
+Sample floor_write(const QString &path, const std::vector<FloorRow> &rows)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open the floor database");
-    double ms = 0.0;
+    Sample sample;
     {
         Statement begin(db, "BEGIN"), commit(db, "COMMIT");
         Statement names(db, "SELECT id, name FROM products ORDER BY id");
@@ -150,7 +168,7 @@ double floor_write(const QString &path, const std::vector<FloorRow> &rows)
         Statement update(db, "UPDATE products SET sku = ?, barcode = ?, description = ?, selling_price = ?, "
                              "cost_price = ?, gst_rate = ?, category_id = ?, is_active = ?, track_inventory = ?, "
                              "current_stock = ?, minimum_stock = ? WHERE id = ?");
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         begin.run();
         std::unordered_map<std::string, sqlite3_int64> ids;
         while (names.step_row()) {
@@ -173,24 +191,34 @@ double floor_write(const QString &path, const std::vector<FloorRow> &rows)
             }
         }
         commit.run();
-        ms = elapsed_ms(start);
+        sample = watch.read();
     }
     sqlite3_close(db);
-    return ms;
+    return sample;
 }
 
 // ---- the import ---------------------------------------------------------------------------
 
-double timed_import(const QString &store, const QString &file)
+Sample timed_import(const QString &store, const QString &file)
 {
     engine().setup(store);
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     const auto [count, error] = ProductCsvService::import_products(file);
-    const double ms = elapsed_ms(start);
+    const Sample sample = watch.read();
     if (count != kProducts)
         throw std::runtime_error("import failed: " + error.toStdString());
-    return ms;
+    return sample;
 }
+
+struct Lane
+{
+    std::vector<double> wall_ms, cpu_ms;
+    void add(const Sample &s)
+    {
+        wall_ms.push_back(s.wall_ms);
+        cpu_ms.push_back(s.cpu_ms);
+    }
+};
 
 double run()
 {
@@ -209,14 +237,15 @@ double run()
             throw std::runtime_error("cannot write the product file");
     }
 
-    std::vector<double> new_ms, update_ms, new_floor_ms, update_floor_ms, export_ms;
+    Lane new_lane, update_lane, new_floor, update_floor;
+    std::vector<double> export_ms;
     for (int run = 0; run < kRuns + 1; ++run) {
         fresh_store(service_db);
-        const double n = timed_import(service_db, file);
-        const double u = timed_import(service_db, file);
+        const Sample n = timed_import(service_db, file);
+        const Sample u = timed_import(service_db, file);
         fresh_store(floor_db);
-        const double fn = floor_write(floor_db, rows);
-        const double fu = floor_write(floor_db, rows);
+        const Sample fn = floor_write(floor_db, rows);
+        const Sample fu = floor_write(floor_db, rows);
 
         engine().setup(service_db);
         const QString out = QDir(dir.path()).filePath(QStringLiteral("export.csv"));
@@ -227,21 +256,25 @@ double run()
             throw std::runtime_error("export failed: " + error.toStdString());
         if (run == 0)
             continue; // warm-up
-        new_ms.push_back(n);
-        update_ms.push_back(u);
-        new_floor_ms.push_back(fn);
-        update_floor_ms.push_back(fu);
+        new_lane.add(n);
+        update_lane.add(u);
+        new_floor.add(fn);
+        update_floor.add(fu);
         export_ms.push_back(e);
     }
-    const double new_ratio = median(new_ms) / median(new_floor_ms);
-    const double update_ratio = median(update_ms) / median(update_floor_ms);
+    const double new_ratio = median(new_lane.wall_ms) / median(new_floor.wall_ms);
+    const double update_ratio = median(update_lane.wall_ms) / median(update_floor.wall_ms);
     std::printf("csv_file_bytes: %lld\n", static_cast<long long>(QFile(file).size()));
-    std::printf("csv_import_10k_new_ms: %.1f\n", median(new_ms));
-    std::printf("csv_import_10k_new_sqlite_floor_ms: %.1f\n", median(new_floor_ms));
-    std::printf("csv_import_10k_new_ratio: %.3f\n", new_ratio);
-    std::printf("csv_import_10k_update_ms: %.1f\n", median(update_ms));
-    std::printf("csv_import_10k_update_sqlite_floor_ms: %.1f\n", median(update_floor_ms));
-    std::printf("csv_import_10k_update_ratio: %.3f\n", update_ratio);
+    const auto print_pair = [](const char *what, const Lane &lane, const Lane &floor, double ratio) {
+        std::printf("csv_import_10k_%s_ms: %.1f\n", what, median(lane.wall_ms));
+        std::printf("csv_import_10k_%s_sqlite_floor_ms: %.1f\n", what, median(floor.wall_ms));
+        std::printf("csv_import_10k_%s_ratio: %.3f\n", what, ratio);
+        std::printf("csv_import_10k_%s_cpu_ms: %.1f\n", what, median(lane.cpu_ms));
+        std::printf("csv_import_10k_%s_sqlite_floor_cpu_ms: %.1f\n", what, median(floor.cpu_ms));
+        std::printf("csv_import_10k_%s_cpu_ratio: %.3f\n", what, median(lane.cpu_ms) / median(floor.cpu_ms));
+    };
+    print_pair("new", new_lane, new_floor, new_ratio);
+    print_pair("update", update_lane, update_floor, update_ratio);
     std::printf("csv_export_10k_ms: %.1f\n", median(export_ms));
     engine().setup(previous_engine);
     return std::max(new_ratio, update_ratio);
