@@ -4,8 +4,10 @@
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
+#include "services/backup_service.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
+#include "utils/admin_password.h"
 #include "utils/command_line.h"
 #include "utils/constants.h"
 
@@ -28,6 +30,15 @@ namespace {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
     std::exit(1);
+}
+
+// Steps 1 and 2 of the start: the data, media and database directories and the engine.
+// Throws std::runtime_error naming the path that cannot be made.
+void prepare_store()
+{
+    Config::create_directories();
+    make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
+    engine().setup(Config::DATABASE_URI());
 }
 
 } // namespace
@@ -55,6 +66,8 @@ int main(int argc, char *argv[])
         std::fputs(request.text.toLocal8Bit().constData(), stderr);
         return request.exit_code;
     case CommandLineRequest::Action::Start:
+    case CommandLineRequest::Action::SetAdminPassword:
+    case CommandLineRequest::Action::BackupNow:
         break;
     }
     // The paths read the data directory from the environment; the option takes its place
@@ -62,15 +75,24 @@ int main(int argc, char *argv[])
     if (!request.data_dir.isEmpty())
         qputenv("TAVOLIX_DATA_DIR", QFile::encodeName(request.data_dir));
 
-    // 1. Paths, data and media directories.
+    // The two commands of whoever installs and looks after the program; neither opens a
+    // window. The password is read first, so that a refused one makes nothing at all.
+    if (request.action == CommandLineRequest::Action::SetAdminPassword) {
+        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [] {
+            prepare_store();
+            seed_database();
+        });
+    }
+    if (request.action == CommandLineRequest::Action::BackupNow)
+        return BackupService::run_backup_now(Config::DB_PATH(), request.backup_file, std::cout, std::cerr);
+
+    // 1. Paths, data and media directories. 2. The data store: its folder and engine (no
+    // file opened yet).
     try {
-        Config::create_directories();
-        // 2. The data store: its folder and engine (no file opened yet).
-        make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
+        prepare_store();
     } catch (const std::exception &e) {
         fail_start(QString::fromUtf8(e.what()));
     }
-    engine().setup(Config::DATABASE_URI());
 
     // 3. Tables and first-run content.
     init_app();

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void requests_data();
     void requests();
     void help_lists_the_options();
+    void commands_data();
+    void commands();
 };
 
 void TestCommandLine::requests_data()
@@ -89,6 +91,53 @@ void TestCommandLine::help_lists_the_options()
         QVERIFY(!r.text.contains("platform"));
         QVERIFY(!r.text.contains("help-all"));
     }
+}
+
+void TestCommandLine::commands_data()
+{
+    using A = CommandLineRequest::Action;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<A>("action");
+    QTest::addColumn<QString>("data_dir");
+    QTest::addColumn<QString>("backup_file");
+    QTest::addColumn<QString>("refusal"); // the first line of a refusal
+
+    QTest::newRow("set password") << QStringList{"--set-admin-password"} << A::SetAdminPassword << "" << "" << "";
+    QTest::newRow("set password, data dir") << QStringList{"-d", "/srv/shop", "--set-admin-password"} << A::SetAdminPassword
+                                            << "/srv/shop" << "" << "";
+    QTest::newRow("backup") << QStringList{"--backup-now", "copy.db"} << A::BackupNow << "" << "copy.db" << "";
+    QTest::newRow("backup with =, data dir") << QStringList{"--backup-now=/mnt/usb/pos copy.db", "--data-dir", "/x"}
+                                             << A::BackupNow << "/x" << "/mnt/usb/pos copy.db" << "";
+    QTest::newRow("backup without a file") << QStringList{"--backup-now"} << A::Refuse << "" << ""
+                                           << "tavolix: Missing value after '--backup-now'.";
+    QTest::newRow("backup to an empty name") << QStringList{"--backup-now", ""} << A::Refuse << "" << ""
+                                             << "tavolix: The backup file name must not be empty.";
+    QTest::newRow("both commands") << QStringList{"--set-admin-password", "--backup-now", "c.db"} << A::Refuse << "" << ""
+                                   << "tavolix: --set-admin-password and --backup-now cannot be given together.";
+    QTest::newRow("password takes no value") << QStringList{"--set-admin-password", "secret"} << A::Refuse << "" << ""
+                                             << "tavolix: Unexpected argument 'secret'.";
+}
+
+void TestCommandLine::commands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(CommandLineRequest::Action, action);
+    QFETCH(QString, data_dir);
+    QFETCH(QString, backup_file);
+    QFETCH(QString, refusal);
+
+    args.prepend("tavolix");
+    const CommandLineRequest r = parse_command_line(args);
+    QCOMPARE(r.action, action);
+    QCOMPARE(r.data_dir, data_dir);
+    QCOMPARE(r.backup_file, backup_file);
+    if (action == CommandLineRequest::Action::Refuse) {
+        QCOMPARE(r.exit_code, kUsageErrorExitCode);
+        QCOMPARE(r.text.section('\n', 0, 0), refusal);
+    }
+    const CommandLineRequest help = parse_command_line({"tavolix", "--help"});
+    QVERIFY(help.text.contains("--set-admin-password"));
+    QVERIFY(help.text.contains("--backup-now <file>"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,10 +1,15 @@
 // The program's command line as a shell sees it: output, exit code, and which data
 // directory a run uses.
 
+#include "database/db.h"
+#include "support/test_env.h"
+#include "utils/admin_password.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,10 +42,14 @@ public:
 
     QString env_data_dir() const { return sandbox_ + "/from-env"; }
 
-    // Runs a command line that is expected to end by itself.
-    bool run_to_end(const QStringList &args)
+    // Runs a command line that is expected to end by itself, with `input` on its
+    // standard input (not a terminal).
+    bool run_to_end(const QStringList &args, const QByteArray &input = QByteArray())
     {
         process_.start(QStringLiteral(TAVOLIX_BINARY), args);
+        if (!input.isEmpty() && process_.waitForStarted(10000))
+            process_.write(input);
+        process_.closeWriteChannel();
         return process_.waitForFinished(30000);
     }
 
@@ -86,6 +95,9 @@ private Q_SLOTS:
     void ends_leaving_data_dirs_alone();
     void data_dir_option_data();
     void data_dir_option();
+    void set_admin_password_data();
+    void set_admin_password();
+    void backup_now();
 };
 
 void TestCommandLineProgram::ends_leaving_data_dirs_alone_data()
@@ -161,6 +173,73 @@ void TestCommandLineProgram::data_dir_option()
     QVERIFY(!QFileInfo::exists(run.env_data_dir()));
     QVERIFY(!QFileInfo::exists(sandbox.filePath("xdg")));
     QVERIFY(!QFileInfo::exists(sandbox.filePath("home")));
+}
+
+void TestCommandLineProgram::set_admin_password_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("matching") << QByteArray("Chai&Samosa 7\nChai&Samosa 7\n") << 0
+                              << "Database seeded successfully.\nThe administrator password has been set.\n" << "";
+    QTest::newRow("differing") << QByteArray("Chai&Samosa 7\nChai&Samosa 8\n") << 1 << ""
+                               << "The passwords do not match; nothing was changed.\n";
+    QTest::newRow("empty") << QByteArray("\n") << 1 << "" << "The password is empty; nothing was changed.\n";
+}
+
+// The installer's way to set the password: from standard input when it is not a
+// terminal; a refused one makes nothing at all, not even the data directory.
+void TestCommandLineProgram::set_admin_password()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, exit_code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir sandbox;
+    const QString data = sandbox.filePath("shop");
+    ProgramRun run(sandbox.path());
+    QVERIFY(run.run_to_end({"--data-dir", data, "--set-admin-password"}, input));
+    QCOMPARE(run.exit_status(), QProcess::NormalExit);
+    QCOMPARE(run.exit_code(), exit_code);
+    QCOMPARE(run.out(), out);
+    QCOMPARE(run.err().remove(QRegularExpression("QStandardPaths: [^\n]*\n")), err);
+    if (exit_code != 0) {
+        QVERIFY(!QFileInfo::exists(data));
+        return;
+    }
+    TestDataDir guard; // keeps the engine away from the program's own data
+    engine().setup(data + "/database/pos.db");
+    Session s = SessionLocal();
+    QVERIFY(admin_password::check(s, "Chai&Samosa 7"));
+    QVERIFY(!admin_password::check(s, "Chai&Samosa 8"));
+}
+
+void TestCommandLineProgram::backup_now()
+{
+    QTemporaryDir sandbox;
+    const QString data = sandbox.filePath("shop");
+    {
+        ProgramRun first(sandbox.path());
+        QVERIFY(first.run_to_end({"--data-dir", data, "--set-admin-password"}, "pw\npw\n"));
+    }
+    ProgramRun run(sandbox.path());
+    QVERIFY(run.run_to_end({"--data-dir", data, "--backup-now", "usb/pos copy.db"}));
+    QCOMPARE(run.exit_code(), 1); // the folder "usb" does not exist
+    QVERIFY2(run.err().startsWith("The backup could not be written: "), "no reason given");
+    QVERIFY(QDir(sandbox.path()).mkdir("usb"));
+
+    ProgramRun again(sandbox.path());
+    QVERIFY(again.run_to_end({"--data-dir", data, "--backup-now", "usb/pos copy.db"}));
+    QCOMPARE(again.exit_code(), 0);
+    QCOMPARE(again.out(), QString("Backup written to %1\n").arg(sandbox.filePath("usb/pos copy.db")));
+    // The copy is a whole store: restoring it is copying it over database/pos.db.
+    TestDataDir guard;
+    engine().setup(sandbox.filePath("usb/pos copy.db"));
+    Session s = SessionLocal();
+    QCOMPARE(s.query<Product>().count(), qint64(20));
+    QVERIFY(admin_password::check(s, "pw"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineProgram)

@@ -6,7 +6,6 @@
 #include "support/test_env.h"
 #include "utils/clock.h"
 
-#include <QSqlDatabase>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -115,25 +114,6 @@ std::vector<OrderItem> lines_of(const Order &order)
     return relations::items(s, order);
 }
 
-// True when no connection holds a lock or a transaction on the file: a fresh connection
-// that does not wait gets the exclusive lock at once.
-bool nothing_holds_the_file()
-{
-    const QString name = QStringLiteral("lock-probe");
-    bool free = false;
-    {
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        probe.setDatabaseName(engine().path());
-        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        if (probe.open()) {
-            QSqlQuery q(probe);
-            free = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("ROLLBACK"));
-        }
-        probe.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return free;
-}
 
 Order stored_order(qint64 id)
 {

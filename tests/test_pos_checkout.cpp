@@ -2,6 +2,7 @@
 
 #include "pos_test_helpers.h"
 
+#include "support/pdf_text.h"
 #include "support/test_env.h"
 #include "ui/payment_dialog.h"
 #include "utils/clock.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -113,15 +113,6 @@ QStringList box_summary(const PaymentRun &run)
     for (const SeenMessageBox &b : run.boxes)
         out << b.title + QStringLiteral(": ") + b.text;
     return out;
-}
-
-// The receipt's text as poppler reads it.
-QString pdf_text(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 std::vector<Order> stored_orders()

@@ -86,6 +86,9 @@ Session::Session(Session &&other) noexcept
     : connection_name_(std::move(other.connection_name_)), open_(other.open_), in_transaction_(other.in_transaction_),
       pending_(std::move(other.pending_)), flushed_(std::move(other.flushed_)), statements_(std::move(other.statements_))
 {
+    recent_ = std::move(other.recent_);
+    next_recent_ = other.next_recent_;
+    other.recent_ = {};
     other.open_ = false;
     other.in_transaction_ = false;
     other.connection_name_.clear();
@@ -101,6 +104,9 @@ Session &Session::operator=(Session &&other) noexcept
         pending_ = std::move(other.pending_);
         flushed_ = std::move(other.flushed_);
         statements_ = std::move(other.statements_);
+        recent_ = std::move(other.recent_);
+        next_recent_ = other.next_recent_;
+        other.recent_ = {};
         other.open_ = false;
         other.in_transaction_ = false;
         other.connection_name_.clear();
@@ -123,11 +129,16 @@ void Session::fail_connection(const QString &context) const
 
 SqliteStatement &Session::prepared(const QString &sql)
 {
+    for (const RecentStatement &recent : recent_)
+        if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+            return *recent.statement;
     auto it = statements_.find(sql);
-    if (it != statements_.end())
-        return *it->second;
-    auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    if (it == statements_.end()) {
+        auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
+        it = statements_.emplace(sql, std::move(statement)).first;
+    }
+    recent_[next_recent_++ % recent_.size()] = RecentStatement{sql, it->second.get()};
+    return *it->second;
 }
 
 std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
@@ -146,6 +157,22 @@ std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QV
     // Reset the statement at once: an unfinished read keeps SQLite's shared lock.
     q.reset();
     return rows;
+}
+
+void Session::for_each_row(const QString &sql, const QVector<QVariant> &binds,
+                           const std::function<void(const SqliteStatement &)> &on_row)
+{
+    ensure_open();
+    SqliteStatement &q = prepared(sql);
+    q.bind(binds);
+    try {
+        while (q.step())
+            on_row(q);
+    } catch (...) {
+        q.reset();
+        throw;
+    }
+    q.reset(); // an unfinished read keeps SQLite's shared lock
 }
 
 void Session::begin_if_needed()
@@ -181,6 +208,14 @@ int Session::execute(const QString &sql, const QVector<QVariant> &binds)
     return changed;
 }
 
+SqliteStatement &Session::write_statement(const QString &sql)
+{
+    ensure_open();
+    flush();
+    begin_if_needed();
+    return prepared(sql);
+}
+
 void Session::execute_now(const QString &sql, const QVector<QVariant> &binds)
 {
     ensure_open();
@@ -198,7 +233,8 @@ void Session::flush()
         std::unique_ptr<PendingOp> op = std::move(pending_.front());
         pending_.pop_front();
         op->run(*this);
-        flushed_.push_back(std::move(op));
+        if (op->kept())
+            flushed_.push_back(std::move(op));
     }
 }
 
@@ -239,6 +275,7 @@ void Session::close()
     rollback();
     for (auto &entry : statements_)
         entry.second->reset();
+    recent_ = {};
     ConnectionPool::instance().release(connection_name_, std::move(statements_));
     statements_.clear();
     open_ = false;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QByteArray>
 #include <QVariant>
 #include <QVector>
+
+#include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,8 +34,19 @@ public:
     // Integer: qlonglong; real: double; text: QString; blob: QByteArray; NULL: a null
     // QString variant.
     QVariant column(int index) const;
+    // The column as UTF-8 text, valid until the next step (NULL: empty), and as a real
+    // (NULL: 0); SQLite converts other types as it does for its own text and real reads.
+    QByteArrayView text_view(int index) const;
+    double real(int index) const;
     // Ends the current run so that the statement holds no lock.
     void reset();
+
+    // Binding by type, parameters from 1, for statements run many times: no variant is
+    // built. A text is UTF-8 that the caller keeps valid until the statement is reset.
+    void bind_null(int index);
+    void bind_integer(int index, qint64 value);
+    void bind_real(int index, double value);
+    void bind_utf8(int index, std::string_view text);
 
     qint64 last_insert_id() const;
     int changes() const;
@@ -40,6 +56,7 @@ private:
 
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;
+    std::vector<QByteArray> texts_; // the bound texts, until the next reset
 };
 
 // The SQLite connection behind a Qt connection name; throws when it has none.

@@ -31,28 +31,43 @@ QString read_shop_name(Session &session)
     return settings::read(session, QStringLiteral("restaurant_name"), kDefaultShopName);
 }
 
-ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const CartTotals &totals,
-                                   const QString &shop_name, const ReceiptCustomer &customer,
-                                   const Payments &payments)
+ReceiptRecord receipt_record(const Order &order, std::vector<ReceiptItem> items, const ReceiptFigures &figures,
+                             const QString &payment_status, const QString &shop_name,
+                             const ReceiptCustomer &customer, const Payments &payments)
 {
     ReceiptRecord record;
     record.invoice_no = order.invoice_no.value_or(QString());
     record.date_time = order.date_time;
     record.order_type = order.order_type;
-    record.payment_status = vocab::kPaid;
-    record.subtotal = totals.subtotal;
-    record.tax = totals.tax;
-    record.discount = totals.discount;
-    record.grand_total = totals.grand_total;
-    std::vector<ReceiptItem> items;
-    items.reserve(static_cast<size_t>(cart.size()));
-    for (const Cart::Item &entry : cart)
-        items.push_back(ReceiptItem::plain(entry.second.product.name, entry.second.product.selling_price,
-                                           entry.second.qty));
+    record.payment_status = payment_status;
+    record.subtotal = figures.subtotal;
+    record.tax = figures.tax;
+    record.discount = figures.discount;
+    record.grand_total = figures.grand_total;
     record.items = std::move(items);
     record.shop_name = shop_name;
     record.customer_id = customer.id;
     record.customer_name = customer.id ? customer.name : QString();
     record.payments = payments;
     return record;
+}
+
+ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const CartTotals &totals,
+                                   const QString &shop_name, const ReceiptCustomer &customer,
+                                   const Payments &payments)
+{
+    std::vector<ReceiptItem> items;
+    items.reserve(static_cast<size_t>(cart.size()));
+    for (const Cart::Item &entry : cart)
+        items.push_back(ReceiptItem::plain(entry.second.product.name, entry.second.product.selling_price,
+                                           entry.second.qty));
+    return receipt_record(order, std::move(items), {totals.subtotal, totals.tax, totals.discount, totals.grand_total},
+                          vocab::kPaid, shop_name, customer, payments);
+}
+
+QString print_receipt_file(const ReceiptRecord &record, const QString &shop_name)
+{
+    const QString path = PrinterService::generate_receipt_pdf(record, shop_name, receipt_file_name(record.invoice_text()));
+    PrinterService::print_receipt(path);
+    return path;
 }

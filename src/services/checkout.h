@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class Session;
 
@@ -38,9 +39,29 @@ struct ReceiptCustomer
     QString name; // the chooser's text for a stored customer, empty for a walk-in
 };
 
-// The receipt record of a stored sale: the order's invoice, time and type, the cart's
-// figures as computed for checkout (the grand total not rounded), one plain item per
-// cart entry in cart order, and the confirmed payments.
+// The money figures a receipt prints.
+struct ReceiptFigures
+{
+    double subtotal = 0.0;
+    double tax = 0.0;
+    double discount = 0.0;
+    double grand_total = 0.0;
+};
+
+// The receipt record of a stored order: its invoice, time and type, the given figures,
+// items, payment status and payments, headed by the shop name, naming the customer.
+ReceiptRecord receipt_record(const Order &order, std::vector<ReceiptItem> items, const ReceiptFigures &figures,
+                             const QString &payment_status, const QString &shop_name,
+                             const ReceiptCustomer &customer, const Payments &payments);
+
+// The receipt record of a sale just stored: the order's invoice, time and type, the
+// cart's figures as computed for checkout (the grand total not rounded), one plain item
+// per cart entry in cart order, and the confirmed payments.
 ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const CartTotals &totals,
                                    const QString &shop_name, const ReceiptCustomer &customer,
                                    const Payments &payments);
+
+// Writes the record's receipt as "receipt_{invoice}.pdf" in the working directory and
+// hands it to the desktop's viewer. Returns the file's path; throws ReceiptError (or the
+// failure of any other step) when the receipt cannot be made.
+QString print_receipt_file(const ReceiptRecord &record, const QString &shop_name);

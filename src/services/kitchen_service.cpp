@@ -16,7 +16,8 @@ bool KitchenService::advance_order_status(qint64 order_id, const QString &curren
     const std::optional<QString> next = next_status(current_status);
     Session session = SessionLocal();
     std::optional<Order> order = session.get<Order>(order_id);
-    if (!order || !next)
+    // A card built before its order was voided must not bring the order back.
+    if (!order || !next || order->status.value_or(QString()) == vocab::kCancelled)
         return false;
     order->status = *next;
     session.update(*order, {QStringLiteral("status")});

@@ -21,9 +21,9 @@ public:
     static std::optional<QString> next_status(const QString &current_status);
 
     // Moves the order one step on from `current_status`, the status the caller last saw
-    // (the stored status is not consulted), in one short session and one commit.
-    // Returns whether a row was changed: false when the order no longer exists or the
-    // status has no next step. Throws DatabaseError when the store fails.
+    // (the stored status is not consulted, except that a voided order stays "Cancelled"),
+    // in one short session and one commit. Returns whether a row was changed: false when
+    // the order no longer exists, was voided, or the status has no next step. Throws DatabaseError when the store fails.
     static bool advance_order_status(qint64 order_id, const QString &current_status);
 
     // The orders still open for the kitchen ("New" or "Preparing"), oldest first.

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "database/db.h"
+#include "services/backup_service.h"
 #include "ui/clock_label.h"
 #include "ui/database_error_box.h"
 #include "ui/customers_screen.h"
@@ -11,6 +12,7 @@
 #include "ui/pos_screen.h"
 #include "ui/reports_screen.h"
 #include "ui/settings_screen.h"
+#include "utils/clock.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -23,8 +25,10 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -253,3 +257,18 @@ void MainWindow::on_search(const QString &text)
 void MainWindow::exit_app() { QCoreApplication::exit(0); }
 
 void MainWindow::update_shop_name(const QString &name) { shop_title->setText(name); }
+
+void MainWindow::start_daily_backup()
+{
+    if (daily_backup)
+        return;
+    daily_backup = new DailyBackup(engine().path(), BackupService::backups_dir(), this);
+    connect(daily_backup, &DailyBackup::finished, this, [](bool, const QString &failure) {
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "Backup failed: %s\n", failure.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+    });
+    // From the event loop, after the window's first paint, so that the start is not slowed.
+    QTimer::singleShot(0, daily_backup, [backup = daily_backup]() { backup->start(Clock::now_utc()); });
+}

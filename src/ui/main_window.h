@@ -11,6 +11,7 @@
 #include <optional>
 
 class ClockLabel;
+class DailyBackup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +38,9 @@ public:
     void exit_app();
     // Replaces the shop name in the sidebar (after a save on the settings screen).
     void update_shop_name(const QString &name);
+    // Starts today's copy of the store on its worker, once the window has been drawn; at
+    // most once per run. A failure is written to the standard error and changes nothing.
+    void start_daily_backup();
 
     static QString get_nav_btn_style(bool is_active);
 
@@ -50,6 +54,7 @@ public:
     QLineEdit *search_input = nullptr;
     ClockLabel *clock_label = nullptr;
     QStackedWidget *stacked_widget = nullptr;
+    DailyBackup *daily_backup = nullptr;
 
 private:
     QWidget *build_sidebar();

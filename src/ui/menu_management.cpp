@@ -2,6 +2,7 @@
 
 #include "database/db.h"
 #include "services/menu_service.h"
+#include "services/product_csv.h"
 #include "services/product_image.h"
 #include "ui/category_dialog.h"
 #include "ui/data_table.h"
@@ -13,6 +14,8 @@
 #include "utils/file_stamp.h"
 #include "utils/settings_manager.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int kRowHeight = 50;
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
 constexpr int kRowPictureSize = 40;
 constexpr int kProductActionColumn = 5;
 
@@ -340,10 +344,30 @@ void MenuManagementScreen::delete_category(qint64 category_id)
 
 void MenuManagementScreen::export_products_csv()
 {
-    // Filled by the product CSV feature.
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Products"), QStringLiteral("products.csv"),
+                                                      kCsvFilter);
+    if (path.isEmpty())
+        return;
+    const QString error = ProductCsvService::export_products(path);
+    if (!error.isEmpty()) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to export: ") + error);
+        return;
+    }
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Products exported successfully."));
 }
 
 void MenuManagementScreen::import_products_csv()
 {
-    // Filled by the product CSV feature.
+    // The working directory, not the chooser's last folder.
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Products"), QDir::currentPath(), kCsvFilter);
+    if (path.isEmpty())
+        return;
+    const auto [count, error] = ProductCsvService::import_products(path);
+    if (!count) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to import: ") + error);
+        return;
+    }
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                       QStringLiteral("Imported %1 products successfully.").arg(*count));
+    load_products();
 }

@@ -16,9 +16,12 @@ QMessageBox::StandardButton run_box(QMessageBox &box)
 } // namespace
 
 QMessageBox::StandardButton show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                         const QString &text, QMessageBox::StandardButtons buttons)
+                                         const QString &text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button)
 {
     QMessageBox box(icon, title, text, buttons, parent);
+    if (default_button != QMessageBox::NoButton)
+        box.setDefaultButton(default_button);
     return run_box(box);
 }
 

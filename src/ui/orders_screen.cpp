@@ -112,6 +112,8 @@ void OrdersScreen::view_order(qint64 order_id)
     try {
         OrderDetailsDialog dialog(this, order_id);
         dialog.exec();
+        if (dialog.order_cancelled())
+            load_orders(); // the voided order's new status, at once
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }

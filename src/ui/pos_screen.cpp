@@ -4,7 +4,6 @@
 #include "services/catalogue.h"
 #include "services/checkout.h"
 #include "services/order_service.h"
-#include "services/printer_service.h"
 #include "services/stock_limit.h"
 #include "ui/customer_dialog.h"
 #include "ui/database_error_box.h"
@@ -722,9 +721,7 @@ void POSScreen::checkout()
     }
     const QString invoice = order->invoice_no.value_or(QString());
     try {
-        const ReceiptRecord record = build_receipt_record(*order, cart, totals, shop_name, customer, payments);
-        const QString path = PrinterService::generate_receipt_pdf(record, shop_name, receipt_file_name(invoice));
-        PrinterService::print_receipt(path);
+        print_receipt_file(build_receipt_record(*order, cart, totals, shop_name, customer, payments), shop_name);
     } catch (const std::exception &e) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
                      QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));

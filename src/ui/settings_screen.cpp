@@ -1,16 +1,128 @@
 #include "ui/settings_screen.h"
 
+#include "database/db.h"
+#include "services/settings_service.h"
+#include "ui/database_error_box.h"
+#include "ui/message_boxes.h"
+#include "ui/main_window.h"
 #include "utils/constants.h"
+#include "utils/settings_manager.h"
 
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
-SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
+namespace {
+
+QString colour(const char *name) { return QString::fromLatin1(name); }
+
+// The page's one style sheet; its rules name their widgets, so the message boxes opened
+// from the page keep their own looks.
+QString page_style()
 {
+    return QStringLiteral("QLabel#settings_title { color: %1; }"
+                          " QGroupBox#general_configuration QLabel { color: %1; background: transparent; }"
+                          " QGroupBox#general_configuration { font-weight: bold; padding-top: 20px; color: %1; }")
+               .arg(colour(COLORS.text_dark))
+           + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox#general_configuration QLineEdit"))
+           + QStringLiteral(" QPushButton#save_settings { background-color: %1; color: white; font-weight: bold; "
+                            "border: none; border-radius: 5px; }")
+                 .arg(colour(COLORS.btn_cash));
+}
+
+} // namespace
+
+SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent) { setup_ui(); }
+
+void SettingsScreen::setup_ui()
+{
+    setStyleSheet(page_style());
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(40, 40, 40, 40);
+
     auto *title = new QLabel(QStringLiteral("System Settings"), this);
-    title->setFont(main_font(20, true));
+    title->setObjectName(QStringLiteral("settings_title"));
+    title->setFont(main_font(FONTS.sizes.h1, true));
     layout->addWidget(title);
+
+    auto *group = new QGroupBox(QStringLiteral("General Configuration"), this);
+    group->setObjectName(QStringLiteral("general_configuration"));
+    auto *form = new QFormLayout(group);
+    const auto add_field = [group, form](const QString &label_text) {
+        auto *field = new QLineEdit(group);
+        field->setAccessibleName(label_text.chopped(1));
+        auto *label = new QLabel(label_text, group);
+        label->setBuddy(field);
+        form->addRow(label, field);
+        return field;
+    };
+    shop_name = add_field(QStringLiteral("Shop Name:"));
+    printer_name = add_field(QStringLiteral("Printer Name:"));
+    gst_pct = add_field(QStringLiteral("GST Percentage (%):"));
+    currency_symbol = add_field(QStringLiteral("Currency Symbol:"));
+    layout->addWidget(group);
+
+    layout->addSpacing(20);
+    auto *actions = new QHBoxLayout();
+    actions->addStretch();
+    auto *save = new QPushButton(QStringLiteral("Save Settings"), this);
+    save->setObjectName(QStringLiteral("save_settings"));
+    save->setFixedSize(150, 40);
+    save->setCursor(Qt::PointingHandCursor);
+    connect(save, &QPushButton::clicked, this, &SettingsScreen::save_settings);
+    actions->addWidget(save);
+    layout->addLayout(actions);
     layout->addStretch();
 }
+
+void SettingsScreen::showEvent(QShowEvent *event)
+{
+    load_settings();
+    QWidget::showEvent(event);
+}
+
+void SettingsScreen::load_settings()
+{
+    try {
+        ShopSettings values;
+        {
+            Session session = SessionLocal();
+            values = SettingsService::load(session);
+        }
+        shop_name->setText(values.shop_name);
+        printer_name->setText(values.printer_name);
+        gst_pct->setText(values.gst_percentage);
+        currency_symbol->setText(values.currency_symbol);
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+    }
+}
+
+void SettingsScreen::save_settings()
+{
+    const ShopSettings values{shop_name->text(), printer_name->text(), gst_pct->text(), currency_symbol->text()};
+    const QString refusal = SettingsService::gst_refusal(values.gst_percentage);
+    if (!refusal.isEmpty()) {
+        show_message(this, QMessageBox::Warning, QStringLiteral("Invalid Input"), refusal);
+        return;
+    }
+    try {
+        Session session = SessionLocal(); // closed, and the unsaved changes dropped, on a failure too
+        SettingsService::save(session, values);
+    } catch (const DatabaseError &error) {
+        show_database_error(this, error);
+        return;
+    }
+    clear_currency_cache();
+    if (auto *main_window = qobject_cast<MainWindow *>(window()))
+        main_window->update_shop_name(values.shop_name);
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                 QStringLiteral("Settings saved successfully!"));
+}
+
+#include "moc_settings_screen.cpp"

@@ -120,5 +120,6 @@ void SplashScreen::open_main_window()
         return;
     }
     main_window_->show();
+    main_window_->start_daily_backup();
     close();
 }

@@ -33,12 +33,19 @@ struct Options
                                 QStringLiteral("Keeps the data (database/pos.db, media/) in <directory> "
                                                "instead of $TAVOLIX_DATA_DIR or the default place."),
                                 QStringLiteral("directory")};
+    QCommandLineOption set_admin_password{QStringLiteral("set-admin-password"),
+                                          QStringLiteral("Asks twice for a new administrator password, stores it and ends.")};
+    QCommandLineOption backup_now{QStringLiteral("backup-now"),
+                                  QStringLiteral("Writes a copy of the database to <file> and ends."),
+                                  QStringLiteral("file")};
 
     void add_to(QCommandLineParser &parser) const
     {
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(data_dir);
+        parser.addOption(set_admin_password);
+        parser.addOption(backup_now);
         for (const char *name : kQtValueOptions)
             parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
         for (const char *name : kQtFlagOptions)
@@ -97,6 +104,16 @@ CommandLineRequest parse_command_line(const QStringList &arguments)
         request.data_dir = parser.value(options.data_dir);
         if (request.data_dir.isEmpty())
             return refuse(QStringLiteral("The data directory must not be empty."));
+    }
+    if (parser.isSet(options.set_admin_password) && parser.isSet(options.backup_now))
+        return refuse(QStringLiteral("--set-admin-password and --backup-now cannot be given together."));
+    if (parser.isSet(options.set_admin_password))
+        request.action = CommandLineRequest::Action::SetAdminPassword;
+    if (parser.isSet(options.backup_now)) {
+        request.action = CommandLineRequest::Action::BackupNow;
+        request.backup_file = parser.value(options.backup_now);
+        if (request.backup_file.isEmpty())
+            return refuse(QStringLiteral("The backup file name must not be empty."));
     }
     return request;
 }

@@ -15,12 +15,15 @@ struct CommandLineRequest
         Start,  // start the program
         Print,  // write `text` to the standard output and end with exit code 0
         Refuse, // write `text` to the standard error and end with `exit_code`
+        SetAdminPassword, // ask for the administrator's new password, store it, end
+        BackupNow,        // write one copy of the database to `backup_file`, end
     };
 
     Action action = Action::Start;
     QString text;     // for Print and Refuse, ending in a newline
     int exit_code = 0;
     QString data_dir; // --data-dir as given (relative to the working directory); empty: not given
+    QString backup_file; // --backup-now as given (relative to the working directory)
 };
 
 // Parses the program's arguments (the first one being the program itself). Qt's own

@@ -21,10 +21,20 @@ QString replace_file_contents(const QString &path, const QByteArray &bytes)
         return reason(EISDIR);
     // QSaveFile writes a temporary file beside the target and renames it into place,
     // replacing an existing file on every platform; on failure it removes what it wrote.
+    // Unbuffered, and written until every byte is taken: a buffered QSaveFile commits a
+    // file that a full disk cut short, and a short write carries no reason of its own
+    // until the next write meets the failure.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != bytes.size()) {
         const QString failure = file.errorString();
         file.cancelWriting();
         return failure;

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <memory>
@@ -63,6 +65,24 @@ void TestDataDir::seed()
     clear_currency_cache();
 }
 
+bool nothing_holds_the_file()
+{
+    const QString name = QStringLiteral("lock-probe");
+    bool free = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(engine().path());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            free = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("ROLLBACK"));
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return free;
+}
+
 void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
 {
     auto clock = std::make_shared<QElapsedTimer>();
@@ -106,6 +126,7 @@ void close_next_message_box(SeenMessageBox *seen, int timeout_ms)
                 seen->text = box->text();
                 seen->icon = box->icon();
                 seen->style_sheet = box->styleSheet();
+                seen->text_format = box->textFormat();
             }
             QAbstractButton *button = box->defaultButton();
             if (!button && !box->buttons().isEmpty())

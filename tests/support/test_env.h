@@ -34,6 +34,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// True when no connection holds a lock or a transaction on the current test database: a
+// fresh connection that does not wait gets the exclusive lock at once.
+bool nothing_holds_the_file();
+
 // Runs `action` on the next modal widget that appears (a message box, a dialog), from
 // the event loop, polling until it shows up. The wait is generous: on a loaded or small
 // machine a form can take seconds to appear, and a form nobody answers hangs the test.
@@ -46,6 +50,7 @@ struct SeenMessageBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString style_sheet;
+    Qt::TextFormat text_format = Qt::AutoText;
 };
 
 // Closes the next message box with its default button (or its first one), recording

@@ -23,7 +23,9 @@ public:
 protected:
     TestDataDir &data() { return *data_; }
 
-private Q_SLOTS:
+    // A test that needs more per-function setup defines its own init()/cleanup() slots
+    // and calls these first.
+protected Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// A receipt's text as poppler's pdftotext reads it, in its layout.
+QString pdf_text(const QString &path);
