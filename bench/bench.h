@@ -23,3 +23,5 @@ std::vector<RegisteredBenchmark> &registered_benchmarks();
 
 // Median of a list of samples (sorted copy).
 double median(std::vector<double> samples);
+// The calling thread's CPU time so far, in milliseconds.
+double thread_cpu_ms();

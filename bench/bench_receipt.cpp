@@ -160,13 +160,6 @@ void bare_libharu_receipt(const std::vector<Sample> &lines, const char *rupee_fo
     HPDF_Free(pdf);
 }
 
-double thread_cpu_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 struct Sampled
 {
     std::vector<double> wall_ms, cpu_ms;

@@ -8,11 +8,14 @@
 
 #include "database/db.h"
 #include "trade_generator.h"
+#include "ui/inventory_screen.h"
 #include "ui/kitchen_screen.h"
+#include "ui/menu_management.h"
 #include "ui/order_details_dialog.h"
 #include "ui/orders_screen.h"
 #include "ui/pos_screen.h"
 #include "utils/settings_manager.h"
+#include "utils/timestamp.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,7 +32,8 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
+constexpr double kSampleMs = 20.0; // a sample of a quick action lasts at least this long
 constexpr int kProducts = 500;
 constexpr int kOpen = 60;
 constexpr double kInstantMs = 100.0;
@@ -52,27 +56,50 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Median milliseconds of `action` followed by the events it leaves behind.
-double median_ms(const std::function<void()> &action)
+// Median milliseconds of `action` followed by the events it leaves behind; `prepare`
+// runs before each, untimed.
+double median_ms(const std::function<void()> &action, const std::function<void()> &prepare = {})
 {
+    if (prepare)
+        prepare();
     action(); // warm-up: the first run also pays for fonts and caches
     settle();
     std::vector<double> samples;
     for (int i = 0; i < kRuns; ++i) {
+        if (prepare) {
+            prepare();
+            settle();
+        }
+        // A quick action is repeated within its sample, so that the clock's grain and the
+        // machine's noise do not swamp it (the prepared state is the same each time).
+        int repeats = 0;
+        double elapsed = 0.0;
         const auto start = std::chrono::steady_clock::now();
-        action();
-        settle();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        do {
+            action();
+            settle();
+            ++repeats;
+            elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        } while (!prepare && elapsed < kSampleMs);
+        samples.push_back(elapsed / repeats);
     }
     return median(samples);
 }
 
 struct Figures
 {
-    double kitchen = 0;
-    double history = 0;
+    double kitchen = 0;             // a reload with nothing changed: the 10-second tick
+    double kitchen_one_changed = 0; // a reload after one order moved on
+    double kitchen_first = 0;       // the page built and shown with every card new
+    double history = 0;       // a load after one more sale: one row built, the others kept
+    double history_first = 0; // the page built and shown, all 100 rows new
     double details = 0;
-    double pos_grid = 0;
+    double pos_grid = 0;       // all products shown again after a search had narrowed the grid
+    double pos_grid_same = 0;  // the grid rebuilt with the same products (a show)
+    double pos_first = 0;      // the page built and shown, every card new
+    double menu_products = 0; // the menu page's product list reloaded, 500 products
+    double menu_first = 0;    // the menu page built and shown, every row new
+    double inventory = 0;     // the inventory page's list reloaded, 500 products
     double rss_mb = -1;
 };
 
@@ -94,14 +121,46 @@ Figures measure(qint64 orders, bool with_rss)
         kitchen.show();
         settle();
         f.kitchen = median_ms([&] { kitchen.load_orders(); });
+        // The newest order, open, goes back and forth between the two open states.
+        f.kitchen_one_changed = median_ms([&] { kitchen.load_orders(); }, [orders] {
+            Session s = SessionLocal();
+            s.execute(QStringLiteral("UPDATE orders SET status = CASE status WHEN 'New' THEN 'Preparing' ELSE 'New' END "
+                                     "WHERE id = ?"),
+                      {QVariant(static_cast<qlonglong>(orders))});
+            s.commit();
+        });
     }
+    f.kitchen_first = median_ms([] {
+        KitchenScreen kitchen;
+        kitchen.timer()->stop();
+        kitchen.resize(1366, 768);
+        kitchen.show();
+        settle();
+    });
     {
         OrdersScreen history;
         history.resize(1366, 768);
         history.show();
         settle();
-        f.history = median_ms([&] { history.load_orders(); });
+        // Each load after one more sale, as when the page is shown again during trade.
+        int sale = 0;
+        f.history = median_ms([&] { history.load_orders(); }, [&sale] {
+            Session s = SessionLocal();
+            ++sale;
+            s.execute(QStringLiteral("INSERT INTO orders (invoice_no, date_time, order_type, subtotal, discount_amount, "
+                                     "tax_amount, grand_total, status, payment_status, notes) "
+                                     "VALUES (?, ?, 'Take Away', 100.0, 0.0, 5.0, 105.0, 'New', 'Paid', '')"),
+                      {QStringLiteral("BENCH-%1").arg(sale),
+                       Timestamp{Timestamp::from_civil({2027, 1, 1, 0, 0, 0, 0}).usec + sale * 1000000LL}.to_db_text()});
+            s.commit();
+        });
     }
+    f.history_first = median_ms([] {
+        OrdersScreen history;
+        history.resize(1366, 768);
+        history.show();
+        settle();
+    });
     {
         const qint64 order_id = orders / 2; // from the middle of the year
         f.details = median_ms([&] {
@@ -116,8 +175,36 @@ Figures measure(qint64 orders, bool with_rss)
         pos.resize(1366, 768);
         pos.show();
         settle();
-        f.pos_grid = median_ms([&] { pos.load_products(); });
+        f.pos_grid_same = median_ms([&] { pos.load_products(); });
+        f.pos_grid = median_ms([&] { pos.search_products(QString()); },
+                               [&] { pos.search_products(QStringLiteral("Special")); });
     }
+    f.pos_first = median_ms([] {
+        POSScreen pos;
+        pos.resize(1366, 768);
+        pos.show();
+        settle();
+    });
+    {
+        MenuManagementScreen menu;
+        menu.resize(1366, 768);
+        menu.show();
+        settle();
+        f.menu_products = median_ms([&] { menu.load_products(); });
+    }
+    {
+        InventoryScreen inventory;
+        inventory.resize(1366, 768);
+        inventory.show();
+        settle();
+        f.inventory = median_ms([&] { inventory.load_inventory(); });
+    }
+    f.menu_first = median_ms([] {
+        MenuManagementScreen menu;
+        menu.resize(1366, 768);
+        menu.show();
+        settle();
+    });
     if (with_rss) {
         // A program of its own: what it holds after every page was shown, nothing else.
         QProcess child;
@@ -128,18 +215,28 @@ Figures measure(qint64 orders, bool with_rss)
     return f;
 }
 
+void print_pair(const char *name, double big, double small)
+{
+    std::printf("%s_365k: %.2f\n", name, big);
+    std::printf("%s_1k: %.2f\n", name, small);
+}
+
 double run()
 {
     const Figures big = measure(365000, true);
     const Figures small = measure(1000, false);
-    std::printf("kitchen_reload_60_open_ms_365k: %.2f\n", big.kitchen);
-    std::printf("kitchen_reload_60_open_ms_1k: %.2f\n", small.kitchen);
-    std::printf("history_load_ms_365k: %.2f\n", big.history);
-    std::printf("history_load_ms_1k: %.2f\n", small.history);
-    std::printf("details_open_ms_365k: %.2f\n", big.details);
-    std::printf("details_open_ms_1k: %.2f\n", small.details);
-    std::printf("pos_grid_rebuild_500_ms_365k: %.2f\n", big.pos_grid);
-    std::printf("pos_grid_rebuild_500_ms_1k: %.2f\n", small.pos_grid);
+    print_pair("kitchen_reload_60_open_ms", big.kitchen, small.kitchen);
+    print_pair("kitchen_reload_one_changed_ms", big.kitchen_one_changed, small.kitchen_one_changed);
+    print_pair("kitchen_first_show_60_open_ms", big.kitchen_first, small.kitchen_first);
+    print_pair("history_load_ms", big.history, small.history);
+    print_pair("history_first_show_ms", big.history_first, small.history_first);
+    print_pair("details_open_ms", big.details, small.details);
+    print_pair("pos_grid_rebuild_500_ms", big.pos_grid, small.pos_grid);
+    print_pair("pos_grid_same_500_ms", big.pos_grid_same, small.pos_grid_same);
+    print_pair("pos_first_show_500_ms", big.pos_first, small.pos_first);
+    print_pair("menu_products_load_500_ms", big.menu_products, small.menu_products);
+    print_pair("menu_first_show_500_ms", big.menu_first, small.menu_first);
+    print_pair("inventory_load_500_ms", big.inventory, small.inventory);
     std::printf("history_365k_vs_1k: %.3f\n", big.history / small.history);
     std::printf("details_365k_vs_1k: %.3f\n", big.details / small.details);
     std::printf("kitchen_vs_instant: %.3f\n", big.kitchen / kInstantMs);

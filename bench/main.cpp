@@ -1,5 +1,6 @@
 // tavolix-bench: runs every registered benchmark in a temporary data directory and
-// prints one "name: value" line per figure, the headline ratios last.
+// prints one "name: value" line per figure, the headline ratios last. Arguments, when
+// given, pick the benchmarks whose headline ratio name contains one of them.
 
 #include "bench.h"
 #include "bench_screens.h"
@@ -7,11 +8,13 @@
 #include "ui/program_fonts.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 Benchmark::Benchmark(int rank, std::string ratio_name, std::function<double()> run)
 {
@@ -31,6 +34,13 @@ double median(std::vector<double> samples)
     std::sort(samples.begin(), samples.end());
     const size_t n = samples.size();
     return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
+}
+
+double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 int main(int argc, char *argv[])
@@ -54,8 +64,13 @@ int main(int argc, char *argv[])
     auto &list = registered_benchmarks();
     std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.rank < b.rank; });
     std::vector<std::pair<std::string, double>> ratios;
-    for (const auto &bench : list)
+    const QStringList picks = app.arguments().mid(1);
+    for (const auto &bench : list) {
+        const QString name = QString::fromStdString(bench.ratio_name);
+        if (!picks.isEmpty() && std::none_of(picks.begin(), picks.end(), [&](const QString &p) { return name.contains(p); }))
+            continue;
         ratios.emplace_back(bench.ratio_name, bench.run());
+    }
     for (const auto &[name, ratio] : ratios)
         std::printf("%s: %.3f\n", name.c_str(), ratio);
     return 0;

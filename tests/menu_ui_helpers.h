@@ -49,6 +49,24 @@ std::shared_ptr<bool> on_next_form(std::function<void(T *)> fill)
     return shown;
 }
 
+// Accepts `path` in a file chooser with its Open or Save button; cancels it when `path`
+// is empty.
+inline void pick_in(QFileDialog *chooser, const QString &path)
+{
+    if (path.isEmpty()) {
+        chooser->reject();
+        return;
+    }
+    chooser->selectFile(path);
+    auto *buttons = chooser->findChild<QDialogButtonBox *>();
+    const auto role = chooser->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open;
+    QAbstractButton *accept = buttons ? buttons->button(role) : nullptr;
+    if (accept)
+        accept->click();
+    else
+        chooser->reject();
+}
+
 // Picks `path` in the next file chooser (cancels it when `path` is empty).
 inline void choose_in_next_file_dialog(const QString &path, QString *title = nullptr, QString *filter = nullptr,
                                        QString *start_dir = nullptr)
@@ -65,17 +83,40 @@ inline void choose_in_next_file_dialog(const QString &path, QString *title = nul
             *filter = chooser->nameFilters().join(QStringLiteral(";;"));
         if (start_dir)
             *start_dir = chooser->directory().absolutePath();
-        if (path.isEmpty()) {
-            chooser->reject();
+        pick_in(chooser, path);
+    });
+}
+
+// What a file chooser showed when it came up.
+struct SeenFileDialog
+{
+    bool seen = false;
+    QString title;
+    QString filter;
+    QString directory;
+    QStringList proposed; // the files selected at the start
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+};
+
+// The same as choose_in_next_file_dialog, recording all that the chooser showed; `then`
+// runs once the chooser is answered (to arm the answer to what follows it).
+inline void answer_next_file_dialog(const QString &path, SeenFileDialog *seen, std::function<void()> then = {})
+{
+    on_next_modal([path, seen, then](QWidget *modal) {
+        auto *chooser = qobject_cast<QFileDialog *>(modal);
+        if (!chooser) {
+            modal->close();
             return;
         }
-        chooser->selectFile(path);
-        auto *buttons = chooser->findChild<QDialogButtonBox *>();
-        QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        if (open)
-            open->click();
-        else
-            chooser->reject();
+        seen->seen = true;
+        seen->title = chooser->windowTitle();
+        seen->filter = chooser->nameFilters().join(QStringLiteral(";;"));
+        seen->directory = chooser->directory().absolutePath();
+        seen->proposed = chooser->selectedFiles();
+        seen->mode = chooser->acceptMode();
+        pick_in(chooser, path);
+        if (then)
+            then();
     });
 }
 

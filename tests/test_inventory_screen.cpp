@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -422,6 +423,42 @@ private Q_SLOTS:
         QCOMPARE(stock->value(), 1.0);
         QVERIFY(shows_low_stock(stock)); // at its minimum
         QCOMPARE(track_box(inventory, QStringLiteral("Veg Pizza"))->currentText(), QStringLiteral("Yes"));
+    }
+
+    // A long list: the operator scrolls to its end and finds every row with its stored
+    // values and controls that edit and save as anywhere else.
+    void long_list_rows_work_wherever_scrolled()
+    {
+        std::vector<qint64> ids;
+        for (int i = 0; i < 150; ++i)
+            ids.push_back(store_stock_product(QStringLiteral("Dish %1").arg(i, 3, 10, QLatin1Char('0')), i % 2 == 0, i, 1));
+        QWidget stack;
+        auto *screen = new InventoryScreen(&stack);
+        frame_as_page(stack, screen);
+        stack.resize(1200, 620);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QCOMPARE(screen->table->rowCount(), 150);
+        QScrollBar *bar = screen->table->verticalScrollBar();
+        for (const int value : {bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            const int first = screen->table->rowAt(0);
+            const int last = screen->table->rowAt(screen->table->viewport()->height() - 1);
+            QVERIFY(first > 0);
+            for (int row = first; row <= (last < 0 ? 149 : last); ++row) {
+                const QString name = screen->table->item(row, 0)->text();
+                const int i = name.mid(5).toInt();
+                QVERIFY2(track_box(*screen, name) && stock_box(*screen, name) && min_box(*screen, name), qPrintable(name));
+                QCOMPARE(track_box(*screen, name)->currentText(), i % 2 == 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
+                QCOMPARE(stock_box(*screen, name)->value(), double(i));
+                QCOMPARE(stock_box(*screen, name)->isEnabled(), i % 2 == 0);
+            }
+        }
+        type_value(stock_box(*screen, QStringLiteral("Dish 148")), QStringLiteral("77"));
+        QCOMPARE(press_save(*screen).title, QStringLiteral("Success"));
+        QCOMPARE(stored_product(ids[148]).current_stock, std::optional<double>(77.0));
+        QCOMPARE(stored_product(ids[147]).current_stock, std::optional<double>(147.0));
     }
 
     void render_screenshot()

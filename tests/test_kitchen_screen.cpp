@@ -1,6 +1,7 @@
 // The kitchen display, driven as the kitchen does: cards appear, one press per step.
 #include "database/db.h"
 #include "services/order_service.h"
+#include "support/drawn_look.h"
 #include "support/order_fixtures.h"
 #include "support/test_env.h"
 #include "support/widget_test.h"
@@ -111,25 +112,29 @@ private Q_SLOTS:
         QVERIFY(card);
         QCOMPARE(card->objectName(), QStringLiteral("OrderCard"));
         QCOMPARE(card->size(), QSize(300, 350));
-        QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid #E0E0E0")));
+        QVERIFY(drawn_with(card, QStringLiteral("border: 2px solid #E0E0E0")));
+        QVERIFY(!drawn_with(card, QStringLiteral("border: 2px solid #FF8C00"))); // the look is checked on what is drawn
         QVERIFY(label_with_text(card, QStringLiteral("#INV-1")));
         QLabel *badge = label_with_text(card, vocab::kTakeAway);
         QVERIFY(badge);
-        QVERIFY(badge->styleSheet().contains(QStringLiteral("background-color: #FEF9E7; color: #F1C40F")));
+        QVERIFY(drawn_with(badge, QStringLiteral("background-color: #FEF9E7; color: #F1C40F")));
+        QVERIFY(!drawn_with(badge, QStringLiteral("background-color: #F5EEF8")));
+        QVERIFY(!drawn_with(badge, QStringLiteral("color: #9B59B6")));
         QPushButton *start = action_button(card);
         QCOMPARE(start->text(), QStringLiteral("Start Preparing"));
         QCOMPARE(start->accessibleDescription(), QStringLiteral("Start Preparing INV-1"));
-        QVERIFY(start->styleSheet().contains(QString::fromLatin1(COLORS.btn_primary)));
+        QVERIFY(drawn_with(start, QStringLiteral("background: ") + QString::fromLatin1(COLORS.btn_primary)));
+        QVERIFY(!drawn_with(start, QStringLiteral("background: ") + QString::fromLatin1(COLORS.btn_cash)));
 
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(stored_order(order.id)->status.value_or(QString()), vocab::kPreparing);
         card = only_card(screen);
         QVERIFY(card);
-        QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid #FF8C00")));
+        QVERIFY(drawn_with(card, QStringLiteral("border: 2px solid #FF8C00")));
         QPushButton *ready = action_button(card);
         QCOMPARE(ready->text(), QStringLiteral("Mark Ready"));
         QCOMPARE(ready->accessibleDescription(), QStringLiteral("Mark Ready INV-1"));
-        QVERIFY(ready->styleSheet().contains(QString::fromLatin1(COLORS.btn_cash)));
+        QVERIFY(drawn_with(ready, QStringLiteral("background: ") + QString::fromLatin1(COLORS.btn_cash)));
 
         const QPointer<QFrame> pressed = card;
         QTest::mouseClick(ready, Qt::LeftButton);
@@ -176,10 +181,10 @@ private Q_SLOTS:
         QFrame *take_away = cards[0].card;
         QFrame *dine_in = cards[1].card;
         QVERIFY(label_with_text(take_away, QStringLiteral("#INV-1767225600")));
-        QVERIFY(take_away->styleSheet().contains(QStringLiteral("border: 2px solid #E0E0E0")));
+        QVERIFY(drawn_with(take_away, QStringLiteral("border: 2px solid #E0E0E0")));
         QCOMPARE(action_button(take_away)->text(), QStringLiteral("Start Preparing"));
         QVERIFY(label_with_text(dine_in, QStringLiteral("#INV-1767225601")));
-        QVERIFY(dine_in->styleSheet().contains(QStringLiteral("border: 2px solid #FF8C00")));
+        QVERIFY(drawn_with(dine_in, QStringLiteral("border: 2px solid #FF8C00")));
         QVERIFY(label_with_text(dine_in, QStringLiteral("Table: 4")));
         QCOMPARE(action_button(dine_in)->text(), QStringLiteral("Mark Ready"));
         QCOMPARE(label_texts(dine_in).last(), QStringLiteral("<b>2 x</b> Veg Burger"));
@@ -231,8 +236,8 @@ private Q_SLOTS:
 
         QFrame *card = only_card(screen);
         QVERIFY(card);
-        QVERIFY(card->styleSheet().contains(QStringLiteral("border: 2px solid ") + border));
-        QVERIFY(label_with_text(card, type)->styleSheet().contains(badge));
+        QVERIFY(drawn_with(card, QStringLiteral("border: 2px solid ") + border));
+        QVERIFY(drawn_with(label_with_text(card, type), badge));
         QCOMPARE(action_button(card)->text(), button);
         QStringList expected{QStringLiteral("#INV-2"), type};
         if (!table_line.isEmpty())
@@ -240,7 +245,67 @@ private Q_SLOTS:
         expected << QStringLiteral("<b>2 x</b> Veg Burger");
         QCOMPARE(label_texts(card), expected);
         if (!table_line.isEmpty())
-            QVERIFY(label_with_text(card, table_line)->styleSheet().contains(QStringLiteral("#7F8C8D")));
+            QVERIFY(drawn_with(label_with_text(card, table_line), QStringLiteral("color: #7F8C8D")));
+    }
+
+    // A reload keeps the card of an order that reads the same and builds again the card
+    // of an order whose status, lines, products or table read differently.
+    void reload_rebuilds_only_the_cards_that_changed_data()
+    {
+        QTest::addColumn<QString>("change"); // SQL run by another terminal; ? is the order
+        QTest::addColumn<bool>("rebuilt");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("button");
+        const QString line = QStringLiteral("<b>2 x</b> Veg Burger");
+        QTest::newRow("nothing") << QString() << false << QStringList{"#INV-B", "Take Away", "Table: 4", line}
+                                 << "Start Preparing";
+        QTest::newRow("moved on elsewhere") << "UPDATE orders SET status = 'Preparing' WHERE id = ?" << true
+                                            << QStringList{"#INV-B", "Take Away", "Table: 4", line} << "Mark Ready";
+        QTest::newRow("line added")
+            << "INSERT INTO order_items (order_id, product_id, quantity, notes) VALUES (?, 15, 1, 'no ice')" << true
+            << QStringList{"#INV-B", "Take Away", "Table: 4", line, "<b>1 x</b> Coke", "Note: no ice"} << "Start Preparing";
+        QTest::newRow("product renamed") << "UPDATE products SET name = 'Veggie Burger' WHERE name = 'Veg Burger' AND ? > 0"
+                                         << true << QStringList{"#INV-B", "Take Away", "Table: 4", "<b>2 x</b> Veggie Burger"}
+                                         << "Start Preparing";
+        QTest::newRow("table renumbered") << "UPDATE restaurant_tables SET number = '40' WHERE number = '4' AND ? > 0"
+                                          << true << QStringList{"#INV-B", "Take Away", "Table: 40", line}
+                                          << "Start Preparing";
+    }
+    void reload_rebuilds_only_the_cards_that_changed()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, rebuilt);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, button);
+        OrderSpec first = sale(QStringLiteral("INV-A"), 0);
+        first.lines = {{QStringLiteral("Coke"), 1, 50.0}};
+        store_order(first);
+        OrderSpec second = sale(QStringLiteral("INV-B"), 1);
+        second.table_id = table_id_of(QStringLiteral("4"));
+        const Order changed = store_order(second);
+        KitchenScreen screen;
+        screen.show();
+        const QPointer<QFrame> kept = placed_cards(screen).at(0).card;
+        const QPointer<QFrame> before = placed_cards(screen).at(1).card;
+
+        if (!change.isEmpty()) {
+            Session other = SessionLocal();
+            other.execute(change, {changed.id});
+            other.commit();
+        }
+        QMetaObject::invokeMethod(screen.timer(), "timeout");
+        const std::vector<PlacedCard> cards = placed_cards(screen);
+        QCOMPARE(cards.size(), size_t(2));
+        QCOMPARE(cards[0].card, kept.data());
+        QCOMPARE(label_texts(cards[0].card), (QStringList{"#INV-A", "Take Away", "<b>1 x</b> Coke"}));
+        QCOMPARE(cards[1].card != before.data(), rebuilt);
+        QCOMPARE(cards[1].row, 0);
+        QCOMPARE(cards[1].column, 1);
+        QCOMPARE(label_texts(cards[1].card), labels);
+        QCOMPARE(action_button(cards[1].card)->text(), button);
+        QVERIFY(cards[1].card->isVisible());
+        if (rebuilt)
+            QTRY_VERIFY(!before); // the card it replaced is destroyed
     }
 
     void five_open_orders_fill_a_row_and_start_another()
@@ -290,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(note->font().italic());
         QCOMPARE(note->font().pixelSize(), 11);
         QCOMPARE(note->textFormat(), Qt::PlainText); // shown as written, not as markup
-        QVERIFY(note->styleSheet().contains(QString::fromLatin1(COLORS.btn_danger)));
+        QVERIFY(drawn_with(note, QStringLiteral("color: ") + QString::fromLatin1(COLORS.btn_danger)));
         QLabel *line = label_with_text(card, QStringLiteral("<b>1 x</b> Margherita Pizza"));
         QCOMPARE(line->font().pointSize(), 12);
         QVERIFY(line->wordWrap());

@@ -139,6 +139,45 @@ private Q_SLOTS:
         QCOMPARE(card.lines[2].product_name, QStringLiteral("Garlic Bread"));
     }
 
+    // Many open orders at once, more than one read's worth of keys: every card gets its
+    // own lines, in stored order, with their products and its table.
+    void cards_of_many_orders_read_together()
+    {
+        constexpr int kOrders = 620;
+        {
+            Session s = SessionLocal();
+            for (int i = 0; i < kOrders; ++i) {
+                s.execute(QStringLiteral("INSERT INTO orders (id, invoice_no, date_time, table_id, order_type, status) "
+                                         "VALUES (?, ?, ?, ?, 'Dine In', 'Preparing')"),
+                          {1000 + i, QStringLiteral("INV-%1").arg(i), minutes_after_base(i).to_db_text(), 1 + i % 10});
+                for (int line = 0; line < 1 + i % 3; ++line)
+                    s.execute(QStringLiteral("INSERT INTO order_items (order_id, product_id, quantity) VALUES (?, ?, ?)"),
+                              {1000 + i, 1 + (i + line) % 20, 1 + line});
+            }
+            s.commit();
+        }
+        Session session = SessionLocal();
+        std::vector<QString> product_names(21);
+        for (const Product &p : session.query<Product>().all())
+            product_names[p.id] = p.name.value_or(QString());
+        const std::vector<Order> orders = KitchenService::open_orders(session);
+        QCOMPARE(int(orders.size()), kOrders);
+        const std::vector<KitchenCard> cards = KitchenCard::build_all(session, orders);
+        QCOMPARE(int(cards.size()), kOrders);
+        for (int i = 0; i < kOrders; ++i) {
+            const KitchenCard &card = cards[i];
+            QCOMPARE(card.order_id, qint64(1000 + i));
+            QCOMPARE(card.title, QStringLiteral("#INV-%1").arg(i));
+            QCOMPARE(card.table_line.value_or(QString()), QStringLiteral("Table: %1").arg(1 + i % 10));
+            QCOMPARE(int(card.lines.size()), 1 + i % 3);
+            for (int line = 0; line < 1 + i % 3; ++line) {
+                QCOMPARE(card.lines[line].quantity, QStringLiteral("%1 x").arg(1 + line));
+                QCOMPARE(card.lines[line].product_name, product_names[1 + (i + line) % 20]);
+            }
+            QCOMPARE(card, KitchenCard::build(session, orders[i])); // as built on its own
+        }
+    }
+
     void card_without_an_existing_table_has_no_table_line()
     {
         OrderSpec spec{QStringLiteral("INV-8"), minutes_after_base(0), vocab::kDineIn};

@@ -22,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -197,6 +199,80 @@ private Q_SLOTS:
         page.stack.show();
         QCOMPARE(products->rowCount(), 5);
         QCOMPARE(column_texts(categories, 0), (QStringList{"Soups", "Drinks", "Pizza"}));
+    }
+
+    // Showing the page again keeps the rows that read the same; a row whose product or
+    // picture file changed meanwhile is built again with what is stored now.
+    void reload_keeps_the_rows_that_read_the_same()
+    {
+        const qint64 pizza = add_category(QStringLiteral("Pizza"));
+        const QString picture_path = write_picture(QDir(ProductImage::folder()).filePath(QStringLiteral("dish.png")), Qt::red, 80, 40);
+        add_product({QStringLiteral("Margherita"), pizza, 180.0, true, QString()});
+        add_product({QStringLiteral("Farmhouse"), pizza, 250.0, true, QString()});
+        add_product({QStringLiteral("Veggie"), pizza, 200.0, true, picture_path});
+        Page page;
+        QTableWidget *products = page.screen->prod_table;
+        const QPointer<QWidget> kept_picture = products->cellWidget(0, 0);
+        const QPointer<QWidget> kept_actions = products->cellWidget(0, 5);
+        const QPointer<QWidget> changed_actions = products->cellWidget(1, 5);
+        const QPointer<QWidget> old_picture = products->cellWidget(2, 0);
+        QCOMPARE(row_picture(products, 2)->pixmap().size(), QSize(40, 20));
+
+        {
+            Session other = SessionLocal();
+            other.execute(QStringLiteral("UPDATE products SET selling_price = 275 WHERE name = 'Farmhouse'"));
+            other.commit();
+        }
+        QTest::qWait(20); // the replaced picture gets a later time of change
+        write_picture(picture_path, Qt::blue, 40, 80);
+        page.stack.hide();
+        page.stack.show();
+
+        QCOMPARE(products->rowCount(), 3);
+        QCOMPARE(products->cellWidget(0, 0), kept_picture.data());
+        QCOMPARE(products->cellWidget(0, 5), kept_actions.data());
+        QCOMPARE(row_texts(products, 0), (QStringList{"Margherita", "Pizza", QStringLiteral("\u20B9180.00"), "Active"}));
+        QVERIFY(products->cellWidget(1, 5) != changed_actions.data());
+        QCOMPARE(row_texts(products, 1), (QStringList{"Farmhouse", "Pizza", QStringLiteral("\u20B9275.00"), "Active"}));
+        QVERIFY(products->cellWidget(2, 0) != old_picture.data());
+        QCOMPARE(row_picture(products, 2)->pixmap().size(), QSize(20, 40));
+        QTRY_VERIFY(!changed_actions && !old_picture); // the replaced cells are destroyed
+
+        // The kept row's buttons still act on their product.
+        auto edited = on_next_form<ProductDialog>([&](ProductDialog *dialog) {
+            QCOMPARE(dialog->name_input->text(), QStringLiteral("Margherita"));
+            QTest::mouseClick(button_named(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        click(row_button(products, 0, QStringLiteral("Edit")));
+        QVERIFY(*edited);
+    }
+
+    // A long menu scrolled to its end: every row in view has its picture cell and its
+    // buttons, which act on that row's product.
+    void long_menu_rows_work_wherever_scrolled()
+    {
+        const qint64 pizza = add_category(QStringLiteral("Pizza"));
+        for (int i = 0; i < 120; ++i)
+            add_product({QStringLiteral("Dish %1").arg(i, 3, 10, QLatin1Char('0')), pizza, 100.0 + i, true, QString()});
+        Page page;
+        QTableWidget *products = page.screen->prod_table;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.stack));
+        QCOMPARE(products->rowCount(), 120);
+        QScrollBar *bar = products->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const int first = products->rowAt(0);
+        QVERIFY(first > 60);
+        for (int row = first; row < 120; ++row) {
+            QCOMPARE(row_picture(products, row)->text(), QStringLiteral("No Img"));
+            QVERIFY(row_button(products, row, QStringLiteral("Edit")) && row_button(products, row, QStringLiteral("Delete")));
+        }
+        auto opened = on_next_form<ProductDialog>([&](ProductDialog *dialog) {
+            QCOMPARE(dialog->name_input->text(), QStringLiteral("Dish 119"));
+            QTest::mouseClick(button_named(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        click(row_button(products, 119, QStringLiteral("Edit")));
+        QVERIFY(*opened);
     }
 
     void add_and_edit_through_the_page()

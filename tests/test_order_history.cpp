@@ -86,6 +86,35 @@ private Q_SLOTS:
     }
 
     // The stored UTC value is shown as stored, in English, whatever the zone and locale.
+    void rows_added_on_top_data()
+    {
+        QTest::addColumn<QString>("shown"); // invoice numbers, newest first
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("added");
+        QTest::newRow("nothing new") << "C B A" << "C B A" << 0;
+        QTest::newRow("two sales, the oldest drop off") << "C B A" << "E D C" << 2;
+        QTest::newRow("one sale, list not yet full") << "B A" << "C B A" << 1;
+        QTest::newRow("first load") << "" << "B A" << 2;
+        QTest::newRow("a row changed below") << "C B A" << "D C X" << 3;
+        QTest::newRow("empty store") << "B A" << "" << 0;
+    }
+    void rows_added_on_top()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, next);
+        const auto rows = [](const QString &invoices) {
+            std::vector<OrderHistory::Row> out;
+            for (const QString &invoice : invoices.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                OrderHistory::Row row;
+                row.order_id = invoice.at(0).unicode();
+                row.invoice_no = invoice;
+                out.push_back(row);
+            }
+            return out;
+        };
+        QTEST(int(OrderHistory::rows_added_on_top(rows(shown), rows(next))), "added");
+    }
+
     void date_is_the_stored_utc_value_in_any_zone_data()
     {
         QTest::addColumn<QByteArray>("zone");

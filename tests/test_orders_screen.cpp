@@ -105,6 +105,14 @@ SeenDetails view_row(OrdersScreen &screen, int row, const QString &how = QString
     return *details;
 }
 
+QPushButton *refresh_button(QWidget *screen)
+{
+    for (QPushButton *b : screen->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Refresh"))
+            return b;
+    return nullptr;
+}
+
 // Whether a colour lies nearer `a` than `b`.
 bool nearer(const QColor &c, const QColor &a, const QColor &b)
 {
@@ -143,6 +151,48 @@ private Q_SLOTS:
         QCOMPARE(view_button(table, 99)->accessibleDescription(), QStringLiteral("View INV-001"));
         QCOMPARE(QAccessible::queryAccessibleInterface(view_button(table, 99))->text(QAccessible::Name), QStringLiteral("View"));
         QVERIFY(!(table->item(0, 1)->flags() & (Qt::ItemIsEditable | Qt::ItemIsSelectable)));
+    }
+
+    // After new sales a reload builds their rows on top and keeps the rows below, which
+    // read the same; an order changed elsewhere shows what is stored now.
+    void reload_after_new_sales_keeps_the_rows_below()
+    {
+        for (int i = 0; i < 100; ++i)
+            store_order({QStringLiteral("INV-%1").arg(i, 3, 10, QLatin1Char('0')), minutes_after_base(i)});
+        OrdersScreen screen;
+        screen.show();
+        QTableWidget *table = screen.table();
+        const QPointer<QWidget> newest_cell = table->cellWidget(0, 6);
+        const QPointer<QWidget> oldest_cell = table->cellWidget(99, 6);
+
+        store_order({QStringLiteral("INV-100"), minutes_after_base(100)});
+        store_order({QStringLiteral("INV-101"), minutes_after_base(101)});
+        QTest::mouseClick(refresh_button(&screen), Qt::LeftButton);
+        QCOMPARE(table->rowCount(), 100);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("INV-101"));
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("INV-100"));
+        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("INV-099"));
+        QCOMPARE(table->cellWidget(2, 6), newest_cell.data());
+        QCOMPARE(table->item(99, 0)->text(), QStringLiteral("INV-002"));
+        QCOMPARE(view_button(table, 0)->accessibleName(), QStringLiteral("View INV-101"));
+        QCOMPARE(view_button(table, 2)->accessibleName(), QStringLiteral("View INV-099"));
+        QCOMPARE(table->rowHeight(0), 50);
+        QTRY_VERIFY(!oldest_cell); // dropped off the end
+
+        {
+            Session other = SessionLocal(); // the kitchen moved INV-098 on
+            other.execute(QStringLiteral("UPDATE orders SET status = 'Ready' WHERE invoice_no = 'INV-098'"));
+            other.commit();
+        }
+        screen.load_orders();
+        const int row = 101 - 98;
+        QCOMPARE(table->item(row, 0)->text(), QStringLiteral("INV-098"));
+        QCOMPARE(table->item(row, 3)->text(), vocab::kReady);
+        QCOMPARE(view_button(table, row)->accessibleName(), QStringLiteral("View INV-098"));
+        QCoreApplication::processEvents(); // the view places its row widgets
+        const SeenDetails details = view_row(screen, row);
+        QVERIFY(details.seen);
+        QVERIFY2(details.labels.contains(QStringLiteral("Invoice: INV-098")), qPrintable(details.labels.join(" | ")));
     }
 
     void empty_store_shows_only_headers()
@@ -209,11 +259,7 @@ private Q_SLOTS:
             session.commit();
         }
         clear_currency_cache();
-        QPushButton *refresh = nullptr;
-        for (QPushButton *b : screen.findChildren<QPushButton *>())
-            if (b->text() == QLatin1String("Refresh"))
-                refresh = b;
-        QTest::mouseClick(refresh, Qt::LeftButton);
+        QTest::mouseClick(refresh_button(&screen), Qt::LeftButton);
         QCOMPARE(screen.table()->item(0, 5)->text(), QStringLiteral("$250.00"));
         QCOMPARE(screen.table()->horizontalHeaderItem(5)->text(), QStringLiteral("Total (\u20B9)"));
     }

@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace pos_test;
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void grid_shows_active_products_four_to_a_row();
     void category_and_search_combine();
     void search_typed_elsewhere_stays_in_force();
+    void grid_keeps_the_cards_of_products_that_read_the_same();
+    void cards_in_view_are_drawn_with_their_shadow();
     void category_bar_captions_and_choice_across_shows();
     void gst_title_follows_the_setting_data();
     void gst_title_follows_the_setting();
@@ -426,6 +430,49 @@ void TestPosScreen::cart_lines_follow_the_cart()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A search keystroke or a category click places the cards again; only a product that
+// reads differently from the store gets a new card, and one no longer for sale goes.
+void TestPosScreen::grid_keeps_the_cards_of_products_that_read_the_same()
+{
+    TestDataDir dir;
+    dir.seed();
+    POSScreen screen;
+    screen.show();
+    const QPointer<ProductCard> coke = card_named(screen, QStringLiteral("Coke"));
+    const QPointer<ProductCard> burger = card_named(screen, QStringLiteral("Veg Burger"));
+    const QPointer<ProductCard> sprite = card_named(screen, QStringLiteral("Sprite"));
+    QVERIFY(coke && burger && sprite);
+
+    screen.search_products(QStringLiteral("burger"));
+    QCOMPARE(card_names(screen), (QStringList{"Veg Burger", "Chicken Burger"}));
+    QCOMPARE(card_named(screen, QStringLiteral("Veg Burger")), burger.data());
+    QVERIFY(coke && !coke->isVisible());
+    screen.search_products(QString());
+    QCOMPARE(screen.product_cards().size(), 20);
+    QCOMPARE(card_named(screen, QStringLiteral("Coke")), coke.data());
+    QVERIFY(coke->isVisible());
+
+    {
+        Session other = SessionLocal(); // the menu screen, say
+        other.execute(QStringLiteral("UPDATE products SET selling_price = 55 WHERE name = 'Coke'"));
+        other.execute(QStringLiteral("UPDATE products SET is_active = 0 WHERE name = 'Sprite'"));
+        other.commit();
+    }
+    QTest::mouseClick(button_with_text(&screen, QStringLiteral("Drinks")), Qt::LeftButton);
+    QCOMPARE(card_names(screen), (QStringList{"Cold Coffee", "Coke", "Iced Tea", "Chocolate Shake"}));
+    ProductCard *new_coke = card_named(screen, QStringLiteral("Coke"));
+    QVERIFY(new_coke != coke.data());
+    QCOMPARE(new_coke->findChild<QLabel *>(QStringLiteral("price"))->text(), QStringLiteral("\u20B955.00"));
+    QTest::mouseClick(button_with_text(&screen, QStringLiteral("All Items")), Qt::LeftButton);
+    QCOMPARE(screen.product_cards().size(), 19);
+    QCOMPARE(card_named(screen, QStringLiteral("Veg Burger")), burger.data());
+    QVERIFY(!card_named(screen, QStringLiteral("Sprite")));
+    QTRY_VERIFY(!coke && !sprite); // the replaced and the withdrawn cards are destroyed
+
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+    QCOMPARE(screen.cart.begin()->second.product.selling_price.value_or(0.0), 55.0);
+}
+
 // A product name and a currency symbol made of markup are drawn as typed on the card,
 // the cart line and the totals: nothing on the screen reads them as markup.
 void TestPosScreen::markup_in_names_and_symbol_shows_as_typed()
@@ -442,6 +489,50 @@ void TestPosScreen::markup_in_names_and_symbol_shows_as_typed()
     QCOMPARE(screen.total_label->text(), kMarkupSymbol + "157.50");
     QVERIFY(!drawn_in(&screen, Qt::red));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Cards far out of the grid's view may go without their drop shadow; whatever is scrolled
+// into view is drawn exactly as it would be with a shadow on every card.
+void TestPosScreen::cards_in_view_are_drawn_with_their_shadow()
+{
+    TestDataDir dir;
+    dir.seed();
+    {
+        Session s = SessionLocal();
+        for (int i = 1; i <= 80; ++i) {
+            Product p;
+            p.name = QStringLiteral("Dish %1").arg(i);
+            p.selling_price = 100.0 + i;
+            p.is_active = true;
+            s.add(p);
+        }
+        s.commit();
+    }
+    POSScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QScrollArea *area = nullptr;
+    for (QScrollArea *a : screen.findChildren<QScrollArea *>())
+        if (a->accessibleName() == QStringLiteral("Products"))
+            area = a;
+    QVERIFY(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 2000);
+
+    for (const int value : {0, bar->maximum() / 3, bar->maximum() / 2 + 37, bar->maximum()}) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        const QImage shown = area->viewport()->grab().toImage();
+        for (ProductCard *card : screen.product_cards())
+            card->set_shadowed(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(area->viewport()->grab().toImage(), shown);
+        screen.search_products(QStringLiteral("Dish")); // placed again: shadows as the grid gives them
+        screen.search_products(QString());
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+    }
 }
 
 void TestPosScreen::order_type_and_table_combo()

@@ -6,6 +6,9 @@
 #include <QAtomicInteger>
 #include <QSqlError>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString error_text(const QSqlError &error)
@@ -83,6 +86,9 @@ Session::Session(Session &&other) noexcept
     : connection_name_(std::move(other.connection_name_)), open_(other.open_), in_transaction_(other.in_transaction_),
       pending_(std::move(other.pending_)), flushed_(std::move(other.flushed_)), statements_(std::move(other.statements_))
 {
+    recent_ = std::move(other.recent_);
+    next_recent_ = other.next_recent_;
+    other.recent_ = {};
     other.open_ = false;
     other.in_transaction_ = false;
     other.connection_name_.clear();
@@ -98,6 +104,9 @@ Session &Session::operator=(Session &&other) noexcept
         pending_ = std::move(other.pending_);
         flushed_ = std::move(other.flushed_);
         statements_ = std::move(other.statements_);
+        recent_ = std::move(other.recent_);
+        next_recent_ = other.next_recent_;
+        other.recent_ = {};
         other.open_ = false;
         other.in_transaction_ = false;
         other.connection_name_.clear();
@@ -120,11 +129,16 @@ void Session::fail_connection(const QString &context) const
 
 SqliteStatement &Session::prepared(const QString &sql)
 {
+    for (const RecentStatement &recent : recent_)
+        if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+            return *recent.statement;
     auto it = statements_.find(sql);
-    if (it != statements_.end())
-        return *it->second;
-    auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    if (it == statements_.end()) {
+        auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
+        it = statements_.emplace(sql, std::move(statement)).first;
+    }
+    recent_[next_recent_++ % recent_.size()] = RecentStatement{sql, it->second.get()};
+    return *it->second;
 }
 
 std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
@@ -194,6 +208,14 @@ int Session::execute(const QString &sql, const QVector<QVariant> &binds)
     return changed;
 }
 
+SqliteStatement &Session::write_statement(const QString &sql)
+{
+    ensure_open();
+    flush();
+    begin_if_needed();
+    return prepared(sql);
+}
+
 void Session::execute_now(const QString &sql, const QVector<QVariant> &binds)
 {
     ensure_open();
@@ -211,7 +233,8 @@ void Session::flush()
         std::unique_ptr<PendingOp> op = std::move(pending_.front());
         pending_.pop_front();
         op->run(*this);
-        flushed_.push_back(std::move(op));
+        if (op->kept())
+            flushed_.push_back(std::move(op));
     }
 }
 
@@ -252,6 +275,7 @@ void Session::close()
     rollback();
     for (auto &entry : statements_)
         entry.second->reset();
+    recent_ = {};
     ConnectionPool::instance().release(connection_name_, std::move(statements_));
     statements_.clear();
     open_ = false;
@@ -295,6 +319,58 @@ std::optional<Category> category(Session &s, const Product &product)
 std::vector<Product> products(Session &s, const Category &category)
 {
     return s.query<Product>().where(QStringLiteral("category_id"), QVariant(static_cast<qlonglong>(category.id))).order_by(QStringLiteral("id")).all();
+}
+
+namespace {
+
+constexpr int kKeysPerStatement = 500; // well below SQLite's limit of bound values
+
+// Every record whose `column` is one of `keys`, a statement per chunk of keys.
+template <class R>
+std::vector<R> rows_with(Session &s, const QString &column, const std::vector<qint64> &keys)
+{
+    std::vector<qint64> unique = keys;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    std::vector<R> out;
+    for (size_t start = 0; start < unique.size(); start += kKeysPerStatement) {
+        QVector<QVariant> chunk;
+        for (size_t i = start; i < std::min(unique.size(), start + kKeysPerStatement); ++i)
+            chunk << QVariant(static_cast<qlonglong>(unique[i]));
+        std::vector<R> rows = s.query<R>().where_in(column, chunk).order_by(QStringLiteral("id")).all();
+        std::move(rows.begin(), rows.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+template <class R>
+std::unordered_map<qint64, R> by_id(std::vector<R> rows)
+{
+    std::unordered_map<qint64, R> out;
+    for (R &r : rows)
+        out.emplace(r.id, std::move(r));
+    return out;
+}
+
+} // namespace
+
+std::unordered_map<qint64, std::vector<OrderItem>> items_of(Session &s, const std::vector<qint64> &order_ids)
+{
+    std::unordered_map<qint64, std::vector<OrderItem>> out;
+    // Read in id order, so each order's lines stay in the order they were stored.
+    for (OrderItem &item : rows_with<OrderItem>(s, QStringLiteral("order_id"), order_ids))
+        out[item.order_id.value_or(0)].push_back(std::move(item));
+    return out;
+}
+
+std::unordered_map<qint64, Product> products_by_id(Session &s, const std::vector<qint64> &product_ids)
+{
+    return by_id(rows_with<Product>(s, QStringLiteral("id"), product_ids));
+}
+
+std::unordered_map<qint64, RestaurantTable> tables_by_id(Session &s, const std::vector<qint64> &table_ids)
+{
+    return by_id(rows_with<RestaurantTable>(s, QStringLiteral("id"), table_ids));
 }
 
 } // namespace relations

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ class SqliteStatement;
 template <class R>
 class Query;
 
+template <class R>
+class UpdateColumns;
+
 // One unit of work on the database, on a connection of its own that closes with it.
 //  - Nothing is written before flush() or commit(); close (or destruction) discards.
 //  - A write transaction starts at the first flush or commit with pending changes.
@@ -82,6 +86,10 @@ public:
     // Queues an update of the record's row, by key: every column, or only those named.
     template <class R>
     void update(const R &record, const QStringList &only_columns = {});
+    // The same with the columns checked and the statement written once, for callers
+    // that update many rows alike.
+    template <class R>
+    void update(const R &record, const UpdateColumns<R> &columns);
 
     // Queues the deletion of the record's row, by key.
     template <class R>
@@ -108,6 +116,9 @@ public:
     int execute(const QString &sql, const QVector<QVariant> &binds = {});
     // Runs one statement outside any unit of work (schema creation).
     void execute_now(const QString &sql, const QVector<QVariant> &binds = {});
+    // A write statement kept with the connection, after the pending changes are written
+    // and inside this session's transaction (begun if needed): for RowWriter.
+    SqliteStatement &write_statement(const QString &sql);
 
 private:
     template <class R>
@@ -117,6 +128,8 @@ private:
     {
         virtual ~PendingOp() = default;
         virtual void run(Session &session) = 0;
+        // Whether the op must outlive its flush (add() hands out its record).
+        virtual bool kept() const { return false; }
     };
     template <class R>
     struct InsertOp;
@@ -137,6 +150,16 @@ private:
     std::deque<std::unique_ptr<PendingOp>> pending_;
     std::vector<std::unique_ptr<PendingOp>> flushed_; // keeps add()'s copies alive
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> statements_; // kept with the connection
+    // The last few statements by the identity of their text: a caller that passes the
+    // same shared text each time (the record statements) skips hashing it. The copy
+    // held here keeps that text alive, so an equal address means an equal text.
+    struct RecentStatement
+    {
+        QString sql;
+        SqliteStatement *statement = nullptr;
+    };
+    std::array<RecentStatement, 4> recent_{};
+    size_t next_recent_ = 0;
 };
 
 // A read of one record class: filters combine with AND; values are always bound, and
@@ -215,6 +238,7 @@ template <class R>
 struct Session::InsertOp : Session::PendingOp
 {
     explicit InsertOp(R r) : record(std::move(r)) {}
+    bool kept() const override { return true; }
     void run(Session &session) override
     {
         Mapping<R>::before_insert(record);
@@ -230,31 +254,60 @@ struct Session::InsertOp : Session::PendingOp
     R record;
 };
 
+// Which columns an update writes, checked against the class's columns, and its
+// statement, built once.
 template <class R>
-struct Session::UpdateOp : Session::PendingOp
+class UpdateColumns
 {
-    UpdateOp(const R &r, QStringList only) : record(r), only_columns(std::move(only)) {}
-    void run(Session &session) override
+public:
+    // No names: every column but the key. An unknown name throws std::logic_error.
+    explicit UpdateColumns(const QStringList &only_columns = {}) : plan_(std::make_shared<Plan>())
     {
         const QStringList &columns = Mapping<R>::columns();
-        const QVector<QVariant> values = Mapping<R>::values(record);
+        for (const QString &c : only_columns)
+            if (!columns.contains(c))
+                throw std::logic_error("unknown column " + c.toStdString());
         QStringList sets;
-        QVector<QVariant> binds;
         for (int i = 1; i < columns.size(); ++i) {
             if (!only_columns.isEmpty() && !only_columns.contains(columns[i]))
                 continue;
             sets << quote_identifier(columns[i]) + QStringLiteral(" = ?");
-            binds << values[i];
+            plan_->indexes.push_back(i);
         }
-        if (sets.isEmpty())
+        plan_->sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                         .arg(Mapping<R>::table(), sets.join(QStringLiteral(", ")), quote_identifier(columns[0]));
+    }
+
+    const QString &sql() const { return plan_->sql; }
+    const std::vector<int> &indexes() const { return plan_->indexes; }
+
+private:
+    struct Plan
+    {
+        QString sql;
+        std::vector<int> indexes; // into Mapping<R>::columns()
+    };
+    std::shared_ptr<Plan> plan_;
+};
+
+template <class R>
+struct Session::UpdateOp : Session::PendingOp
+{
+    UpdateOp(const R &r, UpdateColumns<R> c) : record(r), columns(std::move(c)) {}
+    void run(Session &session) override
+    {
+        if (columns.indexes().empty())
             return;
+        const QVector<QVariant> values = Mapping<R>::values(record);
+        QVector<QVariant> binds;
+        binds.reserve(qsizetype(columns.indexes().size()) + 1);
+        for (const int i : columns.indexes())
+            binds << values[i];
         binds << Mapping<R>::key(record);
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                .arg(Mapping<R>::table(), sets.join(QStringLiteral(", ")), quote_identifier(columns[0]));
-        session.run_write(sql, binds);
+        session.run_write(columns.sql(), binds);
     }
     R record;
-    QStringList only_columns;
+    UpdateColumns<R> columns;
 };
 
 template <class R>
@@ -289,11 +342,14 @@ R &Session::add(R record)
 template <class R>
 void Session::update(const R &record, const QStringList &only_columns)
 {
+    update(record, UpdateColumns<R>(only_columns));
+}
+
+template <class R>
+void Session::update(const R &record, const UpdateColumns<R> &columns)
+{
     ensure_open();
-    for (const QString &c : only_columns)
-        if (!Mapping<R>::columns().contains(c))
-            throw std::logic_error("unknown column " + c.toStdString());
-    pending_.push_back(std::make_unique<UpdateOp<R>>(record, only_columns));
+    pending_.push_back(std::make_unique<UpdateOp<R>>(record, columns));
 }
 
 template <class R>
@@ -419,4 +475,10 @@ std::optional<Customer> customer(Session &s, const Order &order);   // none when
 std::optional<Product> product(Session &s, const OrderItem &item);  // none when missing
 std::optional<Category> category(Session &s, const Product &product);
 std::vector<Product> products(Session &s, const Category &category); // in id order
+
+// The same relations for many records at once, in a fixed number of statements (one per
+// 500 keys) instead of one per record: what a screen that shows many orders reads.
+std::unordered_map<qint64, std::vector<OrderItem>> items_of(Session &s, const std::vector<qint64> &order_ids); // each in id order
+std::unordered_map<qint64, Product> products_by_id(Session &s, const std::vector<qint64> &product_ids);
+std::unordered_map<qint64, RestaurantTable> tables_by_id(Session &s, const std::vector<qint64> &table_ids);
 } // namespace relations

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
 
 bool is_null_value(const QVariant &v)
@@ -27,13 +29,15 @@ bool is_null_value(const QVariant &v)
     }
 }
 
-int bind_text(sqlite3_stmt *stmt, int index, const QString &text)
+// The UTF-8 text stays in `kept` until the statement is reset, so SQLite need not copy it.
+int bind_text(sqlite3_stmt *stmt, int index, const QString &text, std::vector<QByteArray> &kept)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    kept.push_back(text.toUtf8());
+    const QByteArray &utf8 = kept.back();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
 }
 
-int bind_one(sqlite3_stmt *stmt, int index, const QVariant &v)
+int bind_one(sqlite3_stmt *stmt, int index, const QVariant &v, std::vector<QByteArray> &kept)
 {
     if (is_null_value(v))
         return sqlite3_bind_null(stmt, index);
@@ -42,14 +46,15 @@ int bind_one(sqlite3_stmt *stmt, int index, const QVariant &v)
         const QByteArray bytes = v.toByteArray();
         return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     }
+    case QMetaType::QString: return bind_text(stmt, index, *static_cast<const QString *>(v.constData()), kept);
     case QMetaType::Int:
     case QMetaType::Bool: return sqlite3_bind_int(stmt, index, v.toInt());
     case QMetaType::Double: return sqlite3_bind_double(stmt, index, v.toDouble());
     case QMetaType::UInt:
     case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, v.toLongLong());
-    case QMetaType::QDateTime: return bind_text(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime: return bind_text(stmt, index, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    default: return bind_text(stmt, index, v.toString());
+    case QMetaType::QDateTime: return bind_text(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs), kept);
+    case QMetaType::QTime: return bind_text(stmt, index, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), kept);
+    default: return bind_text(stmt, index, v.toString(), kept);
     }
 }
 
@@ -82,9 +87,11 @@ void SqliteStatement::bind(const QVector<QVariant> &values)
         return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    texts_.clear();
     const int count = sqlite3_bind_parameter_count(stmt_);
+    texts_.reserve(size_t(count));
     for (int i = 0; i < values.size() && i < count; ++i) {
-        const int rc = bind_one(stmt_, i + 1, values[i]);
+        const int rc = bind_one(stmt_, i + 1, values[i], texts_);
         if (rc != SQLITE_OK)
             fail(rc);
     }
@@ -134,6 +141,33 @@ void SqliteStatement::reset()
         return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    texts_.clear();
+}
+
+void SqliteStatement::bind_null(int index)
+{
+    if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind_integer(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind_real(int index, double value)
+{
+    if (const int rc = sqlite3_bind_double(stmt_, index, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind_utf8(int index, std::string_view text)
+{
+    // A null pointer would bind NULL; an empty text stays an empty text.
+    const char *data = text.data() ? text.data() : "";
+    if (const int rc = sqlite3_bind_text(stmt_, index, data, static_cast<int>(text.size()), SQLITE_STATIC); rc != SQLITE_OK)
+        fail(rc);
 }
 
 qint64 SqliteStatement::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }

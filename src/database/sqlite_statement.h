@@ -2,8 +2,12 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QByteArray>
 #include <QVariant>
 #include <QVector>
+
+#include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,6 +41,13 @@ public:
     // Ends the current run so that the statement holds no lock.
     void reset();
 
+    // Binding by type, parameters from 1, for statements run many times: no variant is
+    // built. A text is UTF-8 that the caller keeps valid until the statement is reset.
+    void bind_null(int index);
+    void bind_integer(int index, qint64 value);
+    void bind_real(int index, double value);
+    void bind_utf8(int index, std::string_view text);
+
     qint64 last_insert_id() const;
     int changes() const;
 
@@ -45,6 +56,7 @@ private:
 
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;
+    std::vector<QByteArray> texts_; // the bound texts, until the next reset
 };
 
 // The SQLite connection behind a Qt connection name; throws when it has none.

@@ -18,6 +18,11 @@ struct KitchenCard
         QString quantity;           // "2 x"
         QString product_name;       // empty when the product row is gone
         std::optional<QString> note; // "Note: ..." when the line has a non-empty note
+
+        bool operator==(const Line &other) const
+        {
+            return quantity == other.quantity && product_name == other.product_name && note == other.note;
+        }
     };
 
     qint64 order_id = 0;
@@ -29,6 +34,17 @@ struct KitchenCard
 
     // Reads the order's table, lines and their products through `session`.
     static KitchenCard build(Session &session, const Order &order);
+    // The cards of many orders, in their order: the tables, lines and products of all of
+    // them are read at once, in a fixed number of statements.
+    static std::vector<KitchenCard> build_all(Session &session, const std::vector<Order> &orders);
+
+    // Same texts and status: a card built from one shows exactly what the other would.
+    bool operator==(const KitchenCard &other) const
+    {
+        return order_id == other.order_id && status == other.status && title == other.title &&
+               order_type == other.order_type && table_line == other.table_line && lines == other.lines;
+    }
+    bool operator!=(const KitchenCard &other) const { return !(*this == other); }
 
     // The card's look by status and order type.
     QString border_color() const;                // #FF8C00 while "Preparing", #E0E0E0 otherwise

@@ -27,6 +27,12 @@ public:
         QString category;   // "None" when the product has no category or it is missing
         QString price;      // "{currency}{price}", two decimals
         QString status;     // "Active" or "Inactive"
+
+        bool operator==(const ProductRow &other) const
+        {
+            return product_id == other.product_id && image_path == other.image_path && name == other.name &&
+                   category == other.category && price == other.price && status == other.status;
+        }
     };
 
     // "Image", "Name", "Category", "Price ({currency})", "Status", "Action".

@@ -21,11 +21,18 @@ OrderDetails OrderDetails::build(Session &session, const Order &order, const QSt
          << QStringLiteral("Status: ") + order.status.value_or(QString());
     details.info = info.join(QLatin1Char('\n'));
 
-    for (const OrderItem &item : relations::items(session, order)) {
-        const std::optional<Product> product = relations::product(session, item);
-        details.lines.push_back(
-            {QStringLiteral("%1 x %2").arg(item.quantity.value_or(0)).arg(product ? product->name.value_or(QString()) : QString()),
-             OrderHistory::amount_text(currency, item.total_price.value_or(0.0))});
+    // The lines, then the products of all of them: two reads however long the order.
+    const std::vector<OrderItem> items = relations::items(session, order);
+    std::vector<qint64> product_ids;
+    for (const OrderItem &item : items)
+        if (item.product_id)
+            product_ids.push_back(*item.product_id);
+    const auto products = relations::products_by_id(session, product_ids);
+    for (const OrderItem &item : items) {
+        const auto product = item.product_id ? products.find(*item.product_id) : products.end();
+        const QString name = product != products.end() ? product->second.name.value_or(QString()) : QString();
+        details.lines.push_back({QStringLiteral("%1 x %2").arg(item.quantity.value_or(0)).arg(name),
+                                 OrderHistory::amount_text(currency, item.total_price.value_or(0.0))});
     }
 
     details.summary = QStringLiteral("Subtotal: %1\nDiscount: %2\nTax: %3")

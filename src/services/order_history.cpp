@@ -3,6 +3,8 @@
 #include "database/db.h"
 #include "utils/format.h"
 
+#include <algorithm>
+
 std::vector<Order> OrderHistory::newest_orders(Session &session, int limit)
 {
     // The key breaks ties between orders of the same moment: the later stored first.
@@ -39,3 +41,13 @@ QString OrderHistory::date_text(const Order &order)
 }
 
 QString OrderHistory::amount_text(const QString &currency, double amount) { return currency + fmt::money(amount); }
+
+size_t OrderHistory::rows_added_on_top(const std::vector<Row> &shown, const std::vector<Row> &next)
+{
+    for (size_t added = 0; added < next.size(); ++added) {
+        const size_t kept = next.size() - added;
+        if (kept <= shown.size() && std::equal(next.begin() + static_cast<std::ptrdiff_t>(added), next.end(), shown.begin()))
+            return added;
+    }
+    return next.size();
+}

@@ -27,7 +27,19 @@ public:
         QString status;
         QString payment_status;
         QString total;
+
+        bool operator==(const Row &other) const
+        {
+            return order_id == other.order_id && invoice_no == other.invoice_no && date == other.date &&
+                   order_type == other.order_type && status == other.status &&
+                   payment_status == other.payment_status && total == other.total;
+        }
     };
+
+    // How many rows at the top of `next` are new when the rows after them read exactly as
+    // the first rows of `shown` (the orders stored since the last load push the others
+    // down); next.size() when no such rows line up.
+    static size_t rows_added_on_top(const std::vector<Row> &shown, const std::vector<Row> &next);
 
     // At most `limit` orders, the newest (by `date_time`) first, in one query.
     static std::vector<Order> newest_orders(Session &session, int limit = kListLimit);

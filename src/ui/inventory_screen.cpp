@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
+#include "ui/lazy_rows.h"
 #include "ui/page_header.h"
 #include "ui/message_boxes.h"
 #include "utils/constants.h"
@@ -79,6 +80,8 @@ void InventoryScreen::setup_ui()
     layout->addLayout(header);
 
     table = make_data_table(kHeaders, kRowHeight, this);
+    lazy_rows_ = new LazyRowWidgets(
+        table, [this](int row) { add_row_controls(row); }, [this](int row) { remove_row_controls(row); });
     layout->addWidget(table);
 
     connect(search_input, &QLineEdit::textChanged, this, &InventoryScreen::search_inventory);
@@ -115,24 +118,31 @@ void InventoryScreen::load_inventory()
         show_database_error(this, error);
     }
     table->setUpdatesEnabled(false);
-    // The old rows' controls go at once: left to the view they would wait in the event
-    // queue, and every widget destroyed later would search the whole queue.
-    for (int row = 0; row < table->rowCount(); ++row)
-        for (int column = 1; column < table->columnCount(); ++column)
-            delete table->cellWidget(row, column);
+    lazy_rows_->reset(0); // the old rows' controls go at once (see remove_row_controls)
     table->setRowCount(0);
-    table->setRowCount(static_cast<int>(products.size()));
-    for (int row = 0; row < static_cast<int>(products.size()); ++row)
-        add_row(row, products[row]);
+    shown_products_ = std::move(products);
+    table->setRowCount(static_cast<int>(shown_products_.size()));
+    for (int row = 0; row < static_cast<int>(shown_products_.size()); ++row)
+        table->setItem(row, 0, read_only_item(shown_products_[row].name.value_or(QString())));
+    lazy_rows_->reset(static_cast<int>(shown_products_.size()));
+    lazy_rows_->build_near_view();
     table->setUpdatesEnabled(true);
 }
 
-void InventoryScreen::add_row(int row, const Product &product)
+void InventoryScreen::remove_row_controls(int row)
 {
+    // At once: left to the view they would wait in the event queue, and every widget
+    // destroyed later would search the whole queue.
+    for (int column = 1; column < table->columnCount(); ++column)
+        delete table->cellWidget(row, column);
+}
+
+void InventoryScreen::add_row_controls(int row)
+{
+    const Product &product = shown_products_[row];
     const qint64 id = product.id;
     const QString name = product.name.value_or(QString());
     const bool tracked = product.track_inventory.value_or(false);
-    table->setItem(row, 0, read_only_item(name));
 
     // Every control gets its stored value before it is connected, so loading records nothing.
     // Made inside the viewport, where the view puts them, so each is polished only once.

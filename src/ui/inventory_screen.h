@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
+class LazyRowWidgets;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
@@ -46,6 +48,11 @@ protected:
 
 private:
     void setup_ui();
-    void add_row(int row, const Product &product);
+    // The controls of one row, made only for the rows in and near the view (lazy_rows_).
+    void add_row_controls(int row);
+    void remove_row_controls(int row);
+
+    std::vector<Product> shown_products_; // the rows, as read at the last load
+    LazyRowWidgets *lazy_rows_ = nullptr;
     void show_nothing_pending();
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/kitchen_card.h"
+
 #include "database/models.h"
 
 #include <QString>
@@ -46,12 +48,20 @@ private Q_SLOTS:
 private:
     void setup_ui();
     void rebuild_cards();
-    void remove_cards();
+    QWidget *card_widget(const KitchenCard &content);
     void report(const DatabaseError &error);
 
     QScrollArea *card_area_ = nullptr;
     QWidget *cards_ = nullptr;
     QGridLayout *grid_layout_ = nullptr;
     QTimer *timer_ = nullptr;
+    // The cards on display, in grid order, with what each was built from: a card whose
+    // order reads the same at the next load is kept as it is instead of built again.
+    struct ShownCard
+    {
+        KitchenCard content;
+        QWidget *widget = nullptr;
+    };
+    std::vector<ShownCard> shown_;
     bool reporting_ = false; // an error box is open: loads wait until it is answered
 };

@@ -2,15 +2,20 @@
 
 #include "database/db.h"
 #include "services/menu_service.h"
+#include "services/product_csv.h"
 #include "services/product_image.h"
 #include "ui/category_dialog.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
+#include "ui/lazy_rows.h"
 #include "ui/message_boxes.h"
 #include "ui/product_dialog.h"
 #include "utils/constants.h"
+#include "utils/file_stamp.h"
 #include "utils/settings_manager.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -24,7 +29,9 @@
 namespace {
 
 constexpr int kRowHeight = 50;
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
 constexpr int kRowPictureSize = 40;
+constexpr int kProductActionColumn = 5;
 
 QString colour(const char *name) { return QString::fromLatin1(name); }
 
@@ -60,22 +67,6 @@ QPushButton *toolbar_button(const QString &text, const QString &name, int width,
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
-
-// A row's picture: each file is read and scaled once per load, however many rows show it.
-class RowPictures
-{
-public:
-    QPixmap of(const QString &path)
-    {
-        auto found = scaled_.constFind(path);
-        if (found == scaled_.cend())
-            found = scaled_.insert(path, QPixmap::fromImage(ProductImage::scaled(path, kRowPictureSize, kRowPictureSize)));
-        return *found;
-    }
-
-private:
-    QHash<QString, QPixmap> scaled_;
-};
 
 // Runs the form for a new record (no id) or for the record of that id; true when it
 // ended with a commit.
@@ -150,6 +141,8 @@ QWidget *MenuManagementScreen::setup_products_tab()
         show_database_error(this, error);
     }
     prod_table = make_data_table(MenuService::product_headers(currency), kRowHeight, page);
+    product_rows_ = new LazyRowWidgets(
+        prod_table, [this](int row) { add_product_row_widgets(row); }, [this](int row) { remove_product_row_widgets(row); });
     prod_table->setObjectName(QStringLiteral("prod_table"));
     layout->addWidget(prod_table);
     return page;
@@ -175,7 +168,7 @@ QWidget *MenuManagementScreen::setup_categories_tab()
 QWidget *MenuManagementScreen::action_cell(QTableWidget *table, qint64 id, void (MenuManagementScreen::*edit)(qint64),
                                            void (MenuManagementScreen::*remove)(qint64))
 {
-    auto *cell = new QWidget(table);
+    auto *cell = new QWidget(table->viewport()); // where the view puts it: polished only once
     cell->setObjectName(QStringLiteral("action_cell"));
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
@@ -208,34 +201,65 @@ void MenuManagementScreen::load_products()
             Session session = SessionLocal();
             rows = MenuService::product_rows(session, currency);
         }
-        RowPictures pictures;
-        prod_table->setRowCount(0);
-        prod_table->setRowCount(static_cast<int>(rows.size()));
-        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        row_pictures_.clear(); // each picture scaled once per load
+        const int count = static_cast<int>(rows.size());
+        product_rows_->hold(true);
+        product_rows_->reset(count, count); // rows that go lose their cells first
+        prod_table->setRowCount(count);
+        shown_products_.resize(rows.size());
+        for (int row = 0; row < count; ++row) {
             const MenuService::ProductRow &product = rows[row];
-            prod_table->setRowHeight(row, kRowHeight);
-
-            auto *picture = new QLabel(prod_table);
-            picture->setObjectName(QStringLiteral("row_picture"));
-            picture->setAlignment(Qt::AlignCenter);
-            picture->setTextFormat(Qt::PlainText);
-            const QPixmap pixmap = pictures.of(product.image_path);
-            if (pixmap.isNull())
-                picture->setText(QStringLiteral("No Img"));
-            else
-                picture->setPixmap(pixmap);
-            prod_table->setCellWidget(row, 0, picture);
-
-            int column = 1;
-            for (const QString &text : {product.name, product.category, product.price, product.status})
-                prod_table->setItem(row, column++, read_only_item(text));
-            prod_table->setCellWidget(row, column,
-                                      action_cell(prod_table, product.product_id, &MenuManagementScreen::edit_product,
-                                                  &MenuManagementScreen::delete_product));
+            const QString stamp = file_stamp(product.image_path);
+            ShownRow &shown = shown_products_[row];
+            if (prod_table->item(row, 1) && shown.product == product && shown.picture_stamp == stamp)
+                continue; // this row reads as it did: its cells stay
+            shown = {product, stamp};
+            fill_product_row(row);
+            product_rows_->unbuild(row); // its picture and buttons are made again when near the view
         }
+        product_rows_->hold(false);
+        product_rows_->build_near_view();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
+}
+
+void MenuManagementScreen::fill_product_row(int row)
+{
+    const MenuService::ProductRow &product = shown_products_[row].product;
+    prod_table->setRowHeight(row, kRowHeight);
+    int column = 1;
+    for (const QString &text : {product.name, product.category, product.price, product.status})
+        prod_table->setItem(row, column++, read_only_item(text));
+}
+
+void MenuManagementScreen::add_product_row_widgets(int row)
+{
+    const MenuService::ProductRow &product = shown_products_[row].product;
+    auto *picture = new QLabel(prod_table->viewport()); // where the view puts it: polished only once
+    picture->setObjectName(QStringLiteral("row_picture"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setTextFormat(Qt::PlainText);
+    auto found = row_pictures_.constFind(product.image_path);
+    if (found == row_pictures_.cend())
+        found = row_pictures_.insert(product.image_path,
+                                     QPixmap::fromImage(ProductImage::scaled(product.image_path, kRowPictureSize, kRowPictureSize)));
+    if (found->isNull())
+        picture->setText(QStringLiteral("No Img"));
+    else
+        picture->setPixmap(*found);
+    prod_table->setCellWidget(row, 0, picture);
+    prod_table->setCellWidget(row, kProductActionColumn,
+                              action_cell(prod_table, product.product_id, &MenuManagementScreen::edit_product,
+                                          &MenuManagementScreen::delete_product));
+}
+
+void MenuManagementScreen::remove_product_row_widgets(int row)
+{
+    // Destroyed once control is back in the event loop: the row's own "Edit" or "Delete"
+    // may be inside its click.
+    prod_table->removeCellWidget(row, 0);
+    prod_table->removeCellWidget(row, kProductActionColumn);
 }
 
 void MenuManagementScreen::load_categories()
@@ -320,10 +344,30 @@ void MenuManagementScreen::delete_category(qint64 category_id)
 
 void MenuManagementScreen::export_products_csv()
 {
-    // Filled by the product CSV feature.
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Products"), QStringLiteral("products.csv"),
+                                                      kCsvFilter);
+    if (path.isEmpty())
+        return;
+    const QString error = ProductCsvService::export_products(path);
+    if (!error.isEmpty()) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to export: ") + error);
+        return;
+    }
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Products exported successfully."));
 }
 
 void MenuManagementScreen::import_products_csv()
 {
-    // Filled by the product CSV feature.
+    // The working directory, not the chooser's last folder.
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Products"), QDir::currentPath(), kCsvFilter);
+    if (path.isEmpty())
+        return;
+    const auto [count, error] = ProductCsvService::import_products(path);
+    if (!count) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to import: ") + error);
+        return;
+    }
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
+                       QStringLiteral("Imported %1 products successfully.").arg(*count));
+    load_products();
 }

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "services/menu_service.h"
+
+#include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
+class LazyRowWidgets;
 class QShowEvent;
 class QTabWidget;
 class QTableWidget;
@@ -42,4 +49,20 @@ private:
     QWidget *setup_categories_tab();
     QWidget *action_cell(QTableWidget *table, qint64 id, void (MenuManagementScreen::*edit)(qint64),
                          void (MenuManagementScreen::*remove)(qint64));
+    // A product row's text cells; its picture and buttons are made only for the rows in
+    // and near the view (product_rows_).
+    void fill_product_row(int row);
+    void add_product_row_widgets(int row);
+    void remove_product_row_widgets(int row);
+
+    // What each product row shows, with its picture file's stamp: a row that reads the
+    // same at the next load keeps its cells instead of being built again.
+    struct ShownRow
+    {
+        MenuService::ProductRow product;
+        QString picture_stamp;
+    };
+    std::vector<ShownRow> shown_products_;
+    LazyRowWidgets *product_rows_ = nullptr;
+    QHash<QString, QPixmap> row_pictures_; // by path, scaled for the rows, per load
 };

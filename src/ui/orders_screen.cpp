@@ -43,7 +43,10 @@ void OrdersScreen::setup_ui()
     }
     const QStringList headers = OrderHistory::headers(currency);
     table_ = make_data_table(headers, kRowHeight, this);
-    table_->setStyleSheet(looks::data_table());
+    // One sheet for the table and every row's "View" button.
+    table_->setStyleSheet(looks::data_table() + QStringLiteral("\nQWidget#ViewCell { background: transparent; }\n") +
+                          looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow, true,
+                                                 QStringLiteral("QWidget#ViewCell > QPushButton")));
     layout->addWidget(table_);
 }
 
@@ -62,33 +65,43 @@ void OrdersScreen::load_orders()
             Session session = SessionLocal();
             orders = OrderHistory::newest_orders(session);
         }
-        table_->setRowCount(0);
-        for (const Order &order : orders) {
-            const OrderHistory::Row texts = OrderHistory::row(order, currency);
-            const int row = table_->rowCount();
-            table_->insertRow(row);
-            table_->setRowHeight(row, kRowHeight);
-            int column = 0;
-            for (const QString &text : {texts.invoice_no, texts.date, texts.order_type, texts.status,
-                                        texts.payment_status, texts.total})
-                table_->setItem(row, column++, read_only_item(text));
-            table_->setCellWidget(row, kActionColumn, view_button_cell(texts.order_id, texts.invoice_no));
-        }
+        std::vector<OrderHistory::Row> rows;
+        rows.reserve(orders.size());
+        for (const Order &order : orders)
+            rows.push_back(OrderHistory::row(order, currency));
+        const size_t added = OrderHistory::rows_added_on_top(shown_, rows);
+        if (added == rows.size())
+            table_->setRowCount(0); // nothing lines up: every row is built again
+        else
+            table_->setRowCount(static_cast<int>(rows.size() - added)); // the oldest drop off the end
+        for (size_t i = 0; i < added; ++i)
+            table_->insertRow(static_cast<int>(i));
+        for (size_t i = 0; i < added; ++i)
+            fill_row(static_cast<int>(i), rows[i]);
+        shown_ = std::move(rows);
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
 }
 
+void OrdersScreen::fill_row(int row, const OrderHistory::Row &texts)
+{
+    table_->setRowHeight(row, kRowHeight);
+    int column = 0;
+    for (const QString &text : {texts.invoice_no, texts.date, texts.order_type, texts.status, texts.payment_status, texts.total})
+        table_->setItem(row, column++, read_only_item(text));
+    table_->setCellWidget(row, kActionColumn, view_button_cell(texts.order_id, texts.invoice_no));
+}
+
 QWidget *OrdersScreen::view_button_cell(qint64 order_id, const QString &invoice_no)
 {
-    auto *cell = new QWidget(table_);
-    cell->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *cell = new QWidget(table_->viewport()); // where the view puts it: polished only once
+    cell->setObjectName(QStringLiteral("ViewCell"));
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(5, 0, 5, 0);
     auto *view = new QPushButton(QStringLiteral("View"), cell);
     view->setAccessibleDescription(QStringLiteral("View %1").arg(invoice_no));
     view->setCursor(Qt::PointingHandCursor);
-    view->setStyleSheet(looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow));
     connect(view, &QPushButton::clicked, this, [this, order_id]() { view_order(order_id); });
     row->addWidget(view);
     return cell;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "services/order_history.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class QShowEvent;
 class QTableWidget;
@@ -26,6 +30,10 @@ protected:
 private:
     void setup_ui();
     QWidget *view_button_cell(qint64 order_id, const QString &invoice_no);
+    void fill_row(int row, const OrderHistory::Row &texts);
 
     QTableWidget *table_ = nullptr;
+    // The rows on display: a load after new sales builds only their rows on top and keeps
+    // the rows below, which read the same.
+    std::vector<OrderHistory::Row> shown_;
 };

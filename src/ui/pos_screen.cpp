@@ -14,6 +14,7 @@
 #include "ui/widgets/cart_item.h"
 #include "ui/widgets/product_card.h"
 #include "utils/constants.h"
+#include "utils/file_stamp.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
@@ -28,8 +29,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -164,7 +168,13 @@ QWidget *POSScreen::build_catalogue_area()
     product_grid->setContentsMargins(0, 10, 0, 10);
     product_grid->setSpacing(15);
     product_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(transparent_scroll_area(area, grid, QStringLiteral("Products")));
+    product_area_ = transparent_scroll_area(area, grid, QStringLiteral("Products"));
+    layout->addWidget(product_area_);
+    ProductCard::host_cards(grid); // one sheet for every card of the grid
+    // Scrolling, or a view or grid of another size, brings other cards near the view.
+    QScrollBar *grid_bar = product_area_->verticalScrollBar();
+    connect(grid_bar, &QScrollBar::valueChanged, this, &POSScreen::update_card_shadows);
+    connect(grid_bar, &QScrollBar::rangeChanged, this, &POSScreen::update_card_shadows);
     return area;
 }
 
@@ -220,6 +230,7 @@ QWidget *POSScreen::build_cart_panel()
     cart_layout->setContentsMargins(0, 0, 0, 0);
     cart_layout->setAlignment(Qt::AlignTop);
     layout->addWidget(transparent_scroll_area(panel, lines, QStringLiteral("Cart")), 1);
+    CartItemWidget::host_lines(lines); // one sheet for every line of the cart
 
     build_totals(panel, layout);
 
@@ -439,16 +450,91 @@ void POSScreen::filter_category(std::optional<qint64> category_id, QPushButton *
 
 void POSScreen::load_products()
 {
-    discard_all(product_grid);
     const std::vector<Product> products = sale_products(db, current_category_id, current_search_query);
-    int index = 0;
-    for (const Product &product : products) {
-        auto *card = new ProductCard(product, product_grid->parentWidget());
-        connect(card, &ProductCard::clicked, this, [this](const Product &p) { guarded([&] { add_to_cart(p); }); });
-        const GridCell cell = grid_cell(index++);
-        product_grid->addWidget(card, cell.row, cell.column);
-        card->show(); // counted by the grid's size at once, not after a queued show
+    const QString currency = get_currency_symbol();
+    if (currency != kept_cards_currency_) { // every card shows the symbol it was built with
+        for (auto &entry : kept_cards_)
+            discard(entry.second.card);
+        kept_cards_.clear();
+        kept_cards_currency_ = currency;
     }
+
+    std::vector<ProductCard *> wanted;
+    wanted.reserve(products.size());
+    std::unordered_map<qint64, KeptCard> placed;
+    for (const Product &product : products) {
+        ProductCard *card = card_for(product, placed);
+        wanted.push_back(card);
+    }
+    // Cards of products not in this result stay kept, hidden, for the next filter; after
+    // an unfiltered read those left are of products gone or withdrawn from sale.
+    const bool unfiltered = !current_category_id && current_search_query.isEmpty();
+    for (auto &entry : kept_cards_) {
+        if (unfiltered) {
+            discard(entry.second.card);
+        } else {
+            entry.second.card->hide();
+            placed.insert(std::move(entry));
+        }
+    }
+    kept_cards_ = std::move(placed);
+
+    bool same_places = product_grid->count() == static_cast<int>(wanted.size());
+    for (int i = 0; same_places && i < static_cast<int>(wanted.size()); ++i) {
+        const GridCell cell = grid_cell(i);
+        QLayoutItem *item = product_grid->itemAtPosition(cell.row, cell.column);
+        same_places = item && item->widget() == wanted[i];
+    }
+    if (same_places)
+        return;
+    // Placed while the grid is hidden: Qt then lays the cards out once, when it is shown
+    // again, instead of once for every card put in.
+    QWidget *grid = product_grid->parentWidget();
+    const bool shown = grid->isVisible();
+    if (shown)
+        grid->hide();
+    while (QLayoutItem *item = product_grid->takeAt(0))
+        delete item;
+    for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
+        const GridCell cell = grid_cell(i);
+        product_grid->addWidget(wanted[i], cell.row, cell.column);
+        wanted[i]->show(); // counted by the grid's size at once, not after a queued show
+    }
+    if (shown)
+        grid->show();
+    update_card_shadows();
+}
+
+void POSScreen::update_card_shadows()
+{
+    // A margin of a card's height and more above and below, so that no shadow that
+    // reaches into the view is missing.
+    constexpr int kMargin = 240;
+    const int top = product_area_->verticalScrollBar()->value();
+    const int bottom = top + std::max(product_area_->viewport()->height(), product_area_->height());
+    for (ProductCard *card : product_cards()) {
+        const QRect place = card->geometry();
+        card->set_shadowed(place.bottom() >= top - kMargin && place.top() <= bottom + kMargin);
+    }
+}
+
+ProductCard *POSScreen::card_for(const Product &product, std::unordered_map<qint64, KeptCard> &placed)
+{
+    const QString stamp = file_stamp(product.image_path.value_or(QString()));
+    const auto kept = kept_cards_.find(product.id);
+    if (kept != kept_cards_.end()) {
+        const KeptCard entry = kept->second;
+        kept_cards_.erase(kept);
+        if (entry.picture_stamp == stamp && Mapping<Product>::values(entry.card->product) == Mapping<Product>::values(product)) {
+            placed.emplace(product.id, entry);
+            return entry.card;
+        }
+        discard(entry.card); // the product changed since: built again below
+    }
+    auto *card = new ProductCard(product, product_grid->parentWidget());
+    connect(card, &ProductCard::clicked, this, [this](const Product &p) { guarded([&] { add_to_cart(p); }); });
+    placed.emplace(product.id, KeptCard{card, stamp});
+    return card;
 }
 
 void POSScreen::search_products(const QString &query)

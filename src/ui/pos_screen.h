@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 class CartItemWidget;
 class ProductCard;
@@ -21,6 +22,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 class QVBoxLayout;
 
@@ -104,6 +106,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A product card kept across grid rebuilds while its product reads the same: a
+    // search keystroke or a category click then only places cards, it builds none.
+    struct KeptCard
+    {
+        ProductCard *card = nullptr;
+        QString picture_stamp; // the picture file as it was when the card was built
+    };
+    ProductCard *card_for(const Product &product, std::unordered_map<qint64, KeptCard> &kept);
+    // Gives the placed cards in and near the grid's view their shadow, takes it from the rest.
+    void update_card_shadows();
+    QScrollArea *product_area_ = nullptr;
+
     void setup_ui();
     QWidget *build_catalogue_area();
     QWidget *build_cart_panel();
@@ -120,4 +134,7 @@ private:
     // instead of escaping from a Qt event handler. Returns whether it went through.
     bool guarded(const std::function<void()> &load);
     CartItemWidget *find_cart_line(qint64 product_id) const;
+
+    std::unordered_map<qint64, KeptCard> kept_cards_; // by product id; hidden unless placed
+    QString kept_cards_currency_;                     // the symbol the kept cards show
 };

@@ -1,11 +1,10 @@
 #include "utils/format.h"
 
-#include <QRegularExpression>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fmt {
@@ -98,36 +97,106 @@ QString general(double value)
 
 QString integer(qint64 value) { return QString::number(value); }
 
-std::optional<double> parse_decimal(const QString &text)
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The text between optional white space at both ends.
+std::string_view without_blanks(std::string_view text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*([+-]?)((?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && is_blank(text[begin]))
+        ++begin;
+    while (end > begin && is_blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+size_t digits_at(std::string_view text, size_t pos)
+{
+    size_t n = 0;
+    while (pos + n < text.size() && is_digit(text[pos + n]))
+        ++n;
+    return n;
+}
+
+// Latin-1 keeps every character that the grammars accept; any other becomes '?', which
+// no grammar accepts.
+QByteArray narrow(const QString &text) { return text.toLatin1(); }
+
+} // namespace
+
+std::optional<double> parse_decimal(std::string_view text)
+{
+    const std::string_view body = without_blanks(text);
+    size_t pos = 0;
+    const bool negative = !body.empty() && body[0] == '-';
+    if (!body.empty() && (body[0] == '-' || body[0] == '+'))
+        ++pos;
+    const size_t number_start = pos;
+    const size_t whole = digits_at(body, pos);
+    pos += whole;
+    size_t fraction = 0;
+    if (pos < body.size() && body[pos] == '.') {
+        fraction = digits_at(body, pos + 1);
+        pos += 1 + fraction;
+    }
+    if (whole + fraction == 0)
         return std::nullopt;
-    const QByteArray body = m.captured(2).toLatin1();
+    if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
+        size_t exp = pos + 1;
+        if (exp < body.size() && (body[exp] == '+' || body[exp] == '-'))
+            ++exp;
+        const size_t exp_digits = digits_at(body, exp);
+        if (exp_digits == 0)
+            return std::nullopt;
+        pos = exp + exp_digits;
+    }
+    if (pos != body.size())
+        return std::nullopt;
+    // The grammar is checked above; from_chars only converts (it takes no sign "+").
+    const char *first = body.data() + number_start;
+    const char *last = body.data() + body.size();
     double value = 0.0;
-    const auto result = std::from_chars(body.constData(), body.constData() + body.size(), value);
+    const auto result = std::from_chars(first, last, value);
     if (result.ec == std::errc::result_out_of_range) {
-        // from_chars refuses overflow; Python-style readers give inf or 0 instead.
-        value = std::strtod(body.constData(), nullptr);
-    } else if (result.ec != std::errc()) {
+        // from_chars refuses overflow and underflow; strtod gives inf or the nearest tiny value.
+        const std::string copy(first, last);
+        value = std::strtod(copy.c_str(), nullptr);
+    } else if (result.ec != std::errc() || result.ptr != last) {
         return std::nullopt;
     }
-    return m.captured(1) == QLatin1String("-") ? -value : value;
+    return negative ? -value : value;
+}
+
+std::optional<double> parse_decimal(const QString &text)
+{
+    const QByteArray bytes = narrow(text);
+    return parse_decimal(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+std::optional<qint64> parse_integer(std::string_view text)
+{
+    const std::string_view body = without_blanks(text);
+    size_t pos = (!body.empty() && (body[0] == '-' || body[0] == '+')) ? 1 : 0;
+    const size_t digits = digits_at(body, pos);
+    if (digits == 0 || pos + digits != body.size())
+        return std::nullopt;
+    // from_chars takes a "-" but no "+".
+    const char *first = body.data() + (body[0] == '+' ? 1 : 0);
+    qint64 value = 0;
+    const auto result = std::from_chars(first, body.data() + body.size(), value);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return value;
 }
 
 std::optional<qint64> parse_integer(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = m.captured(1).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    const QByteArray bytes = narrow(text);
+    return parse_integer(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 QString format_civil(const CivilTime &t, const char *pattern)

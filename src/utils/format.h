@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 // Number and date texts shown to the operator and written to files. All of them are
 // independent of the machine's locale: a point as decimal mark, English month names.
@@ -24,9 +25,13 @@ QString integer(qint64 value);
 
 // A decimal number: optional white space, optional sign, digits with an optional point
 // (at least one digit before or after it), optional exponent, optional white space.
+// The value may be infinite (1e999); callers that store it decide.
 std::optional<double> parse_decimal(const QString &text);
+std::optional<double> parse_decimal(std::string_view text); // ASCII or UTF-8 bytes
 // A whole number: optional white space, optional sign, digits, optional white space.
+// None as well when it does not fit in 64 bits.
 std::optional<qint64> parse_integer(const QString &text);
+std::optional<qint64> parse_integer(std::string_view text);
 
 // strftime-like formatting with English names whatever the locale. Supports %d %m %Y
 // %H %I %M %S %p %b %B %y and %%.

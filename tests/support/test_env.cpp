@@ -126,6 +126,7 @@ void close_next_message_box(SeenMessageBox *seen, int timeout_ms)
                 seen->text = box->text();
                 seen->icon = box->icon();
                 seen->style_sheet = box->styleSheet();
+                seen->text_format = box->textFormat();
             }
             QAbstractButton *button = box->defaultButton();
             if (!button && !box->buttons().isEmpty())

@@ -50,6 +50,7 @@ struct SeenMessageBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString style_sheet;
+    Qt::TextFormat text_format = Qt::AutoText;
 };
 
 // Closes the next message box with its default button (or its first one), recording

@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/stock_limit.h"
 #include "ui/message_boxes.h"
+#include "ui/shared_look.h"
 #include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/format.h"
@@ -14,14 +15,14 @@
 
 namespace {
 
+constexpr const char *kLookKind = "cart_line";
+
 QPushButton *step_button(const QString &text, const QString &description, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("step"));
     button->setFixedSize(25, 25);
     button->setAccessibleDescription(description);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: #F0F0F0; border: 1px solid #DDDDDD; "
-                                         "border-radius: 3px; font-weight: bold; }"
-                                         " QPushButton:hover { background-color: #E0E0E0; }"));
     return button;
 }
 
@@ -35,6 +36,23 @@ QLabel *line_label(const QString &text, int width, Qt::Alignment alignment, QWid
 
 } // namespace
 
+QString CartItemWidget::style_sheet()
+{
+    // Bound to the line and its own children only (">"), so that the stock alert, a
+    // child window of the line, keeps its own look.
+    return QStringLiteral("#CartItem { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }\n"
+                          "#CartItem > QLabel { background: transparent; border: none; color: %1; }\n"
+                          "#CartItem > QPushButton#step { background-color: #F0F0F0; border: 1px solid #DDDDDD; "
+                          "border-radius: 3px; font-weight: bold; }\n"
+                          "#CartItem > QPushButton#step:hover { background-color: #E0E0E0; }\n"
+                          "#CartItem > QPushButton#remove { color: %2; border: none; background: transparent; "
+                          "font-family: \"Symbola\", \"%3\"; font-size: 16px; }\n"
+                          "#CartItem > QPushButton#remove:hover { background-color: #FFE5E5; border-radius: 3px; }")
+        .arg(QString::fromLatin1(COLORS.text_dark), QString::fromLatin1(COLORS.btn_danger), QString::fromLatin1(FONTS.main));
+}
+
+void CartItemWidget::host_lines(QWidget *host) { host_shared_look(host, kLookKind, style_sheet()); }
+
 CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double price_, int qty_,
                                std::optional<double> max_qty_, QWidget *parent)
     : QWidget(parent), item_id(item_id_), price(price_), qty(qty_), max_qty(max_qty_)
@@ -43,11 +61,7 @@ CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double pric
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(50);
     setAccessibleName(name);
-    // Bound to the line and its own labels only, so that the stock alert (a child window
-    // of the line) keeps its own look.
-    setStyleSheet(QStringLiteral("#CartItem { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }"
-                                 " #CartItem > QLabel { background: transparent; border: none; color: %1; }")
-                      .arg(QString::fromLatin1(COLORS.text_dark)));
+    apply_shared_look(this, parent, kLookKind, style_sheet());
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 5, 0, 5);
@@ -76,12 +90,9 @@ CartItemWidget::CartItemWidget(qint64 item_id_, const QString &name, double pric
     // The mark is drawn from Symbola, a monochrome symbol font, so that it takes the red
     // text colour; a colour emoji font would paint its own picture and ignore it.
     remove_btn_ = new QPushButton(QStringLiteral("\U0001F5D1"), this);
+    remove_btn_->setObjectName(QStringLiteral("remove"));
     remove_btn_->setFixedSize(25, 25);
     remove_btn_->setAccessibleDescription(QStringLiteral("Remove %1").arg(name));
-    remove_btn_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
-                                              "font-family: \"Symbola\", \"%2\"; font-size: 16px; }"
-                                              " QPushButton:hover { background-color: #FFE5E5; border-radius: 3px; }")
-                                   .arg(QString::fromLatin1(COLORS.btn_danger), QString::fromLatin1(FONTS.main)));
     layout->addWidget(remove_btn_);
 
     connect(minus_btn_, &QPushButton::clicked, this, &CartItemWidget::decrease_qty);

@@ -18,6 +18,11 @@ public:
     CartItemWidget(qint64 item_id, const QString &name, double price, int qty,
                    std::optional<double> max_qty = std::nullopt, QWidget *parent = nullptr);
 
+    // The looks of every line, bound to object names. The cart list gives it to its lines
+    // once through host_lines(); a line built outside such a list carries it itself.
+    static QString style_sheet();
+    static void host_lines(QWidget *host);
+
     qint64 item_id;
     double price;
     int qty;

@@ -1,6 +1,7 @@
 #include "ui/widgets/product_card.h"
 
 #include "ui/drop_shadow.h"
+#include "ui/shared_look.h"
 #include "ui/text_label.h"
 #include "utils/constants.h"
 #include "utils/format.h"
@@ -15,15 +16,16 @@
 
 namespace {
 
+constexpr const char *kLookKind = "product_card";
 constexpr int kPictureWidth = 140;
 constexpr int kPictureHeight = 120;
 
-// A label of the card: no border, transparent, so the card's own look shows through.
-QLabel *plain_label(const QString &text, int points, const QString &colour, QWidget *parent)
+// A label of the card; its looks come from the cards' style sheet, by its object name.
+QLabel *plain_label(const QString &text, int points, const QString &object_name, QWidget *parent)
 {
     auto *label = text_label(text, parent);
+    label->setObjectName(object_name);
     label->setFont(main_font(points, true));
-    label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(colour));
     return label;
 }
 
@@ -42,10 +44,25 @@ QPixmap product_picture(const Product &product)
 
 } // namespace
 
+QString ProductCard::style_sheet()
+{
+    // Labels have no border and a transparent background, so the card's own look shows
+    // through; the stock badge turns to the danger colour when the stock is low.
+    return QStringLiteral("#Card { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }\n"
+                          "#Card:hover { border: 2px solid %2; background-color: #FFF8F3; }\n"
+                          "#Card > QLabel { color: %3; border: none; background: transparent; }\n"
+                          "#Card > QLabel#stock { color: #7F8C8D; }\n"
+                          "#Card > QLabel#stock[low=\"true\"] { color: %4; }\n"
+                          "#Card > QLabel#picture { background-color: #F0F0F0; border-radius: 5px; color: #AAAAAA; }")
+        .arg(QString::fromLatin1(COLORS.card_bg), QString::fromLatin1(COLORS.btn_primary),
+             QString::fromLatin1(COLORS.text_dark), QString::fromLatin1(COLORS.btn_danger));
+}
+
+void ProductCard::host_cards(QWidget *host) { host_shared_look(host, kLookKind, style_sheet()); }
+
 ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidget(parent), product(product_record)
 {
     const QString name = product.name.value_or(QString());
-    const QString text_dark = QString::fromLatin1(COLORS.text_dark);
 
     setObjectName(QStringLiteral("Card"));
     setAttribute(Qt::WA_StyledBackground);
@@ -53,11 +70,9 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     setFixedSize(160, 220);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
-    setStyleSheet(QStringLiteral("#Card { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }"
-                                 " #Card:hover { border: 2px solid %2; background-color: #FFF8F3; }")
-                      .arg(QString::fromLatin1(COLORS.card_bg), QString::fromLatin1(COLORS.btn_primary)));
-
-    add_drop_shadow(this, 15, 30, 5);
+    apply_shared_look(this, parent, kLookKind, style_sheet());
+    if (!has_shared_look(parent, kLookKind))
+        set_shadowed(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -68,17 +83,13 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     picture->setFixedHeight(kPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
     const QPixmap pixmap = product_picture(product);
-    if (pixmap.isNull()) {
+    if (pixmap.isNull())
         picture->setText(QStringLiteral("No Image"));
-        picture->setStyleSheet(QStringLiteral("background-color: #F0F0F0; border-radius: 5px; color: #AAAAAA;"));
-    } else {
+    else
         picture->setPixmap(pixmap);
-        picture->setStyleSheet(QStringLiteral("background-color: #F0F0F0; border-radius: 5px;"));
-    }
     layout->addWidget(picture);
 
-    auto *name_label = plain_label(name, 10, text_dark, this);
-    name_label->setObjectName(QStringLiteral("name"));
+    auto *name_label = plain_label(name, 10, QStringLiteral("name"), this);
     name_label->setWordWrap(true);
     name_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     name_label->setFixedHeight(35);
@@ -87,22 +98,28 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     auto *bottom = new QHBoxLayout();
     bottom->setContentsMargins(0, 0, 0, 0);
     const QString price_text = get_currency_symbol() + fmt::money(product.selling_price.value_or(0.0));
-    auto *price = plain_label(price_text, 11, text_dark, this);
-    price->setObjectName(QStringLiteral("price"));
+    auto *price = plain_label(price_text, 11, QStringLiteral("price"), this);
     bottom->addWidget(price);
 
     if (product.track_inventory.value_or(false)) {
         const double stock = product.current_stock.value_or(0.0);
         const double minimum = product.minimum_stock.value_or(0.0);
-        const QString colour = stock <= minimum ? QString::fromLatin1(COLORS.btn_danger) : QStringLiteral("#7F8C8D");
-        auto *badge = plain_label(QStringLiteral("Stock: %1").arg(fmt::general(stock)), 9, colour, this);
-        badge->setObjectName(QStringLiteral("stock"));
+        auto *badge = plain_label(QStringLiteral("Stock: %1").arg(fmt::general(stock)), 9, QStringLiteral("stock"), this);
+        badge->setProperty("low", stock <= minimum); // at the minimum counts as low
         badge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         bottom->addWidget(badge);
     }
     layout->addLayout(bottom);
 
     setAccessibleDescription(price_text);
+}
+
+void ProductCard::set_shadowed(bool on)
+{
+    if (on && !graphicsEffect())
+        add_drop_shadow(this, 15, 30, 5);
+    else if (!on && graphicsEffect())
+        setGraphicsEffect(nullptr); // deletes the effect
 }
 
 void ProductCard::mousePressEvent(QMouseEvent *event)

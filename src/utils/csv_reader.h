@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+
+#include <csv.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Reads CSV as spreadsheets write it (libcsv does the parsing): UTF-8 with or without a
+// byte-order mark, commas between fields, double quotes around fields that need them,
+// records ended by CR LF, LF or CR. A line break inside a quoted field comes back as one
+// line feed; blank lines are no records. Spaces are kept as they stand.
+namespace csv {
+
+// A fault in the file; what() names the line, e.g. "line 12: ...".
+class ParseError : public std::runtime_error
+{
+public:
+    explicit ParseError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// One record: its fields' UTF-8 bytes (checked) side by side in one buffer, so that
+// reading a large file makes no allocation per field.
+class Record
+{
+public:
+    int line() const { return line_; } // where the record starts, from 1
+    int size() const { return int(spans_.size()); }
+    // Field `index`, or an empty text beyond the record's end.
+    std::string_view bytes(int index) const
+    {
+        if (index < 0 || index >= size())
+            return std::string_view();
+        return std::string_view(data_.data() + spans_[size_t(index)].first, spans_[size_t(index)].second);
+    }
+    QString text(int index) const
+    {
+        const std::string_view b = bytes(index);
+        return QString::fromUtf8(b.data(), qsizetype(b.size()));
+    }
+
+private:
+    friend class Reader;
+    void clear()
+    {
+        data_.clear();
+        spans_.clear();
+    }
+
+    int line_ = 0;
+    std::string data_;
+    std::vector<std::pair<size_t, size_t>> spans_; // offset, size
+};
+
+class Reader
+{
+public:
+    // Reads from `bytes`, which must outlive the reader.
+    explicit Reader(const QByteArray &bytes);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // The next record into `record`; false after the last one. Throws ParseError for
+    // text that is not UTF-8 and for a quoted field still open at the end of the file.
+    bool next(Record &record);
+
+private:
+    static void on_field(void *data, size_t size, void *self);
+    static void on_record_end(int terminator, void *self);
+    void fail(const QString &what, int line) const;
+    bool take_record(Record &record);
+
+    csv_parser parser_{};
+    QStringDecoder decoder_;
+    const char *pos_ = nullptr;
+    const char *end_ = nullptr;
+    int line_ = 0;           // lines fed so far
+    int record_line_ = 0;    // where the record being read starts
+    int field_line_ = 0;     // where its current field starts
+    bool in_record_ = false; // some text of the current record has been fed
+    bool record_done_ = false;
+    bool finished_ = false;
+    int bad_text_line_ = 0;  // the line of a field that is not UTF-8, once one is seen
+    Record current_;
+};
+
+} // namespace csv

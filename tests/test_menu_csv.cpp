@@ -1,0 +1,229 @@
+// "Export CSV" and "Import CSV" on the menu page: the file choosers, the boxes that
+// follow, the file written and the products table read again after an import.
+#include "menu_ui_helpers.h"
+
+#include "database/db.h"
+#include "services/product_csv.h"
+#include "support/widget_test.h"
+#include "ui/menu_management.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace menu_test;
+
+namespace {
+
+constexpr int kNameColumn = 1;
+constexpr int kPriceColumn = 3;
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+std::vector<Product> all_products()
+{
+    Session s = SessionLocal();
+    return s.query<Product>().order_by(QStringLiteral("id")).all();
+}
+
+} // namespace
+
+class TestMenuCsv : public WidgetTest
+{
+    Q_OBJECT
+
+public:
+    TestMenuCsv() : WidgetTest(Start::Seeded) {}
+
+private:
+    QTemporaryDir work_; // the operator's working directory, where the choosers start
+    QString previous_dir_;
+
+    QString work_file(const QString &name) const { return QDir(work_.path()).filePath(name); }
+
+    // Presses the toolbar button, picks `path` in its chooser (cancels on an empty path)
+    // and answers the box that follows, if any.
+    SeenMessageBox press(MenuManagementScreen &screen, const QString &button, const QString &path,
+                         SeenFileDialog *chooser)
+    {
+        constexpr int kBoxWait = 500;
+        SeenMessageBox box;
+        answer_next_file_dialog(path, chooser, [&box]() { close_next_message_box(&box, kBoxWait); });
+        click(button_named(&screen, button));
+        if (!box.seen)
+            QTest::qWait(kBoxWait + 200); // until the answer to a box that never came gives up
+        return box;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The file chooser keeps its last folder in Qt's settings: never the user's own.
+        qputenv("XDG_CONFIG_HOME", QDir(work_.path()).filePath(QStringLiteral(".config")).toUtf8());
+        previous_dir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work_.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(previous_dir_); }
+
+    void export_writes_every_product()
+    {
+        MenuManagementScreen screen;
+        screen.show();
+        SeenFileDialog chooser;
+        const QString target = work_file(QStringLiteral("menu.csv"));
+        const SeenMessageBox box = press(screen, QStringLiteral("Export CSV"), target, &chooser);
+
+        QCOMPARE(chooser.title, QStringLiteral("Export Products"));
+        QCOMPARE(chooser.filter, QStringLiteral("CSV Files (*.csv)"));
+        QCOMPARE(chooser.mode, QFileDialog::AcceptSave);
+        QCOMPARE(chooser.directory, QDir(work_.path()).absolutePath());
+        QCOMPARE(chooser.proposed, QStringList{work_file(QStringLiteral("products.csv"))});
+
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QStringLiteral("Success"));
+        QCOMPARE(box.text, QStringLiteral("Products exported successfully."));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(file_bytes(target), ProductCsvService::export_text(all_products()));
+        QVERIFY(file_bytes(target).startsWith("Name,SKU,Barcode,"));
+    }
+
+    void edited_export_imports_back()
+    {
+        MenuManagementScreen screen;
+        screen.show();
+        const QString exported = work_file(QStringLiteral("products.csv"));
+        SeenFileDialog export_chooser;
+        press(screen, QStringLiteral("Export CSV"), exported, &export_chooser);
+
+        // The shop raises a price and adds a product in its spreadsheet.
+        QByteArray edited = file_bytes(exported);
+        QVERIFY(edited.contains("Margherita Pizza,,,,180.0,"));
+        edited.replace("Margherita Pizza,,,,180.0,", "Margherita Pizza,,,,199.5,");
+        edited += "Masala Chai,CH-1,,\"Ginger, cardamom\",35,12,5,,1,0,0,0\r\n";
+        const QString edited_path = work_file(QStringLiteral("edited.csv"));
+        write_bytes(edited_path, edited);
+
+        SeenFileDialog chooser;
+        const SeenMessageBox box = press(screen, QStringLiteral("Import CSV"), edited_path, &chooser);
+        QCOMPARE(chooser.title, QStringLiteral("Import Products"));
+        QCOMPARE(chooser.filter, QStringLiteral("CSV Files (*.csv)"));
+        QCOMPARE(chooser.mode, QFileDialog::AcceptOpen);
+        QCOMPARE(chooser.directory, QDir(work_.path()).absolutePath());
+
+        QCOMPARE(box.title, QStringLiteral("Success"));
+        QCOMPARE(box.text, QStringLiteral("Imported 21 products successfully."));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        // The table was read again.
+        QCOMPARE(screen.prod_table->rowCount(), 21);
+        const int pizza = row_named(screen.prod_table, kNameColumn, QStringLiteral("Margherita Pizza"));
+        QVERIFY(pizza >= 0);
+        QCOMPARE(screen.prod_table->item(pizza, kPriceColumn)->text(), QStringLiteral("\u20B9199.50"));
+        QVERIFY(row_named(screen.prod_table, kNameColumn, QStringLiteral("Masala Chai")) >= 0);
+    }
+
+    void refused_file_changes_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("letters as a price")
+            << QByteArray("Name,Selling Price\r\nCoke,60\r\nSprite,<b>abc</b>\r\n")
+            << QStringLiteral("Failed to import: line 3, \"Selling Price\": '<b>abc</b>' is not a number");
+        QTest::newRow("quoted field left open")
+            << QByteArray("Name,Description\r\nCoke,\"cold\r\nSprite,lemon\r\n")
+            << QStringLiteral("Failed to import: line 2: a quoted field is not closed before the end of the file");
+    }
+
+    void refused_file_changes_nothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+
+        MenuManagementScreen screen;
+        screen.show();
+        const QStringList names_before = column_texts(screen.prod_table, kNameColumn);
+        const QStringList prices_before = column_texts(screen.prod_table, kPriceColumn);
+        const QString path = work_file(QStringLiteral("refused.csv"));
+        write_bytes(path, file);
+
+        SeenFileDialog chooser;
+        const SeenMessageBox box = press(screen, QStringLiteral("Import CSV"), path, &chooser);
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text_format, Qt::PlainText); // the file's text is never markup
+        QCOMPARE(column_texts(screen.prod_table, kNameColumn), names_before);
+        QCOMPARE(column_texts(screen.prod_table, kPriceColumn), prices_before);
+        screen.load_products();
+        QCOMPARE(column_texts(screen.prod_table, kPriceColumn), prices_before);
+    }
+
+    void export_failure_is_reported()
+    {
+        MenuManagementScreen screen;
+        screen.show();
+        {
+            Session s = SessionLocal();
+            s.execute_now(QStringLiteral("DROP TABLE products"));
+        }
+        SeenFileDialog chooser;
+        const QString target = work_file(QStringLiteral("never.csv"));
+        const SeenMessageBox box = press(screen, QStringLiteral("Export CSV"), target, &chooser);
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.text, QStringLiteral("Failed to export: no such table: products"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void choosers_start_in_the_working_directory()
+    {
+        // Whatever folder a chooser was last left in.
+        QTemporaryDir elsewhere;
+        write_bytes(QDir(elsewhere.path()).filePath(QStringLiteral("other.csv")), "Name\r\n");
+        MenuManagementScreen screen;
+        screen.show();
+        SeenFileDialog first;
+        press(screen, QStringLiteral("Import CSV"), QDir(elsewhere.path()).filePath(QStringLiteral("other.csv")), &first);
+        for (const QString &button : {QStringLiteral("Import CSV"), QStringLiteral("Export CSV")}) {
+            SeenFileDialog chooser;
+            press(screen, button, QString(), &chooser);
+            QCOMPARE(chooser.directory, QDir(work_.path()).absolutePath());
+        }
+    }
+
+    void cancelled_choosers_do_nothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("export") << QStringLiteral("Export CSV");
+        QTest::newRow("import") << QStringLiteral("Import CSV");
+    }
+
+    void cancelled_choosers_do_nothing()
+    {
+        QFETCH(QString, button);
+        MenuManagementScreen screen;
+        screen.show();
+        const QStringList entries_before = QDir(work_.path()).entryList(QDir::Files);
+        SeenFileDialog chooser;
+        const SeenMessageBox box = press(screen, button, QString(), &chooser);
+        QVERIFY(chooser.seen);
+        QVERIFY(!box.seen);
+        QCOMPARE(QDir(work_.path()).entryList(QDir::Files), entries_before);
+        QCOMPARE(screen.prod_table->rowCount(), 20);
+    }
+};
+
+QTEST_MAIN(TestMenuCsv)
+#include "test_menu_csv.moc"
