@@ -174,8 +174,8 @@ private Q_SLOTS:
         QCOMPARE(table->item(2, 0)->text(), QStringLiteral("INV-099"));
         QCOMPARE(table->cellWidget(2, 6), newest_cell.data());
         QCOMPARE(table->item(99, 0)->text(), QStringLiteral("INV-002"));
-        QCOMPARE(view_button(table, 0)->accessibleName(), QStringLiteral("View INV-101"));
-        QCOMPARE(view_button(table, 2)->accessibleName(), QStringLiteral("View INV-099"));
+        QCOMPARE(view_button(table, 0)->accessibleDescription(), QStringLiteral("View INV-101"));
+        QCOMPARE(view_button(table, 2)->accessibleDescription(), QStringLiteral("View INV-099"));
         QCOMPARE(table->rowHeight(0), 50);
         QTRY_VERIFY(!oldest_cell); // dropped off the end
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         const int row = 101 - 98;
         QCOMPARE(table->item(row, 0)->text(), QStringLiteral("INV-098"));
         QCOMPARE(table->item(row, 3)->text(), vocab::kReady);
-        QCOMPARE(view_button(table, row)->accessibleName(), QStringLiteral("View INV-098"));
+        QCOMPARE(view_button(table, row)->accessibleDescription(), QStringLiteral("View INV-098"));
         QCoreApplication::processEvents(); // the view places its row widgets
         const SeenDetails details = view_row(screen, row);
         QVERIFY(details.seen);
