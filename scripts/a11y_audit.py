@@ -267,7 +267,8 @@ class Audit:
                 if role in FIELD_ROLES:
                     self.check_field(step, node, in_table_row=in_row)
                 elif role in BUTTON_ROLES:
-                    self.check_node(step, node, PAGE_BUTTONS[key])
+                    # Any page's texts: a focus event may arrive after the next page's shortcut.
+                    self.check_node(step, node, set().union(*PAGE_BUTTONS.values()))
 
     @staticmethod
     def in_table_row(node):
@@ -315,8 +316,11 @@ class Audit:
             title, close_with = refusal, "OK"
         if controls:
             self.check(step, box, DIALOG_BUTTONS | set(buttons), title=title)
-        elif box.name != title:
-            self.note(step, box, f"window name differs from its title {title!r}")
+        else:
+            with open(os.path.join(self.out_dir, f"{step}.txt"), "w", encoding="utf-8") as dump:
+                dump.write(f"{box.getRoleName()} | {box.name!r}\n")
+            if box.name != title:
+                self.note(step, box, f"window name differs from its title {title!r}")
         if inside is not None:
             inside(box)
         self.press(box, close_with, step=step)

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,7 +170,8 @@ void read_and_leave_next_window(SeenWindow *seen)
         seen->title = modal->windowTitle();
         seen->accessible_name = accessible(modal)->text(QAccessible::Name);
         seen->role = accessible(modal)->role();
-        seen->problems = problems_under(modal);
+        if (!qobject_cast<QFileDialog *>(modal)) // Qt's own chooser: only its title is the program's
+            seen->problems = problems_under(modal);
         for (const char *way_out : {"Cancel", "Close", "&No", "No"})
             if (QAbstractButton *button = visible_button(modal, QString::fromLatin1(way_out))) {
                 button->click();
@@ -376,6 +378,12 @@ private Q_SLOTS:
                    t->click_row_button("cat_table", "Delete");
                })
             << QStringLiteral("Error") << true;
+        QTest::newRow("product export chooser")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("menu"), "Export CSV")); })
+            << QStringLiteral("Export Products") << false;
+        QTest::newRow("product import chooser")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("menu"), "Import CSV")); })
+            << QStringLiteral("Import Products") << false;
         QTest::newRow("new category")
             << Open([](TestAccessibility *t) {
                    t->show_categories_tab();
