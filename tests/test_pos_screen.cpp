@@ -54,6 +54,12 @@ QString active_category(const POSScreen &screen)
     return active;
 }
 
+// The colour drawn just inside a field's border, left of its text.
+QColor field_colour(QWidget *field)
+{
+    return field->grab().toImage().pixelColor(3, field->height() / 2);
+}
+
 } // namespace
 
 class TestPosScreen : public QObject
@@ -548,6 +554,9 @@ void TestPosScreen::order_type_and_table_combo()
     QVERIFY(!screen.dine_in_btn->isChecked() && screen.take_away_btn->isChecked());
     QVERIFY(!screen.table_combo->isEnabled());
     QCOMPARE(screen.table_combo->currentText(), QStringLiteral("Table 3"));
+    // ...and it looks disabled: greyed instead of the white field.
+    const QColor white(Qt::white);
+    QVERIFY(field_colour(screen.table_combo) != white);
 
     QTest::mouseClick(screen.delivery_btn, Qt::LeftButton);
     QTest::mouseClick(screen.delivery_btn, Qt::LeftButton); // a second click keeps it checked
@@ -558,6 +567,7 @@ void TestPosScreen::order_type_and_table_combo()
     QCOMPARE(screen.get_order_type(), QStringLiteral("Dine In"));
     QVERIFY(screen.table_combo->isEnabled());
     QCOMPARE(screen.table_combo->currentText(), QStringLiteral("Table 3"));
+    QCOMPARE(field_colour(screen.table_combo), white);
 
     // Table entries carry the table ids, in id order; no tables, no entries.
     QCOMPARE(screen.table_combo->itemData(2).toLongLong(), qint64(3));

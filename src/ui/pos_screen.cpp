@@ -255,7 +255,10 @@ QWidget *POSScreen::build_cart_panel()
 
 void POSScreen::build_customer_form(QWidget *panel, QVBoxLayout *layout)
 {
-    const QString combo_look = looks::input_field(3, false, QStringLiteral("QComboBox"));
+    // Greyed while disabled (the table combo outside "Dine In"), so the operator sees that
+    // the table does not count for the order.
+    const QString combo_look = looks::input_field(3, false, QStringLiteral("QComboBox"))
+                               + QStringLiteral(" QComboBox:disabled { background-color: #F5F5F5; color: #A0A0A0; }");
     auto *form = new QFormLayout;
 
     auto *customer_row = new QHBoxLayout;
