@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,3 +27,18 @@ std::vector<RegisteredBenchmark> &registered_benchmarks();
 double median(std::vector<double> samples);
 // The calling thread's CPU time so far, in milliseconds.
 double thread_cpu_ms();
+
+// Swallows what the code under measure prints on standard output (the seeding's console
+// line) for as long as it lives, so that only figures reach the output.
+class QuietStdout
+{
+public:
+    QuietStdout() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(old_); }
+    QuietStdout(const QuietStdout &) = delete;
+    QuietStdout &operator=(const QuietStdout &) = delete;
+
+private:
+    std::ostringstream sink_;
+    std::streambuf *old_;
+};

@@ -36,17 +36,6 @@ double ms_since(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-class QuietStdout
-{
-public:
-    QuietStdout() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(old_); }
-
-private:
-    std::ostringstream sink_;
-    std::streambuf *old_;
-};
-
 // One take-away sale of three lines; milliseconds from its start to its commit.
 double timed_sale(const Cart &cart)
 {

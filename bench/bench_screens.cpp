@@ -38,17 +38,6 @@ constexpr int kProducts = 500;
 constexpr int kOpen = 60;
 constexpr double kInstantMs = 100.0;
 
-class QuietStdout
-{
-public:
-    QuietStdout() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(old_); }
-
-private:
-    std::ostringstream sink_;
-    std::streambuf *old_;
-};
-
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -124,16 +124,8 @@ inline void answer_next_file_dialog(const QString &path, SeenFileDialog *seen, s
 inline void answer_next_box(QMessageBox::StandardButton answer, SeenMessageBox *seen,
                             Qt::TextFormat *format = nullptr)
 {
-    on_next_modal([answer, seen, format](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        seen->seen = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
+    on_next_message_box([answer, seen, format](QMessageBox *box) {
+        record_box(box, seen);
         if (format)
             *format = box->textFormat();
         if (QAbstractButton *button = box->button(answer))

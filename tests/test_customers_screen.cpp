@@ -92,16 +92,8 @@ std::shared_ptr<SeenDialog> answer_dialog(const std::optional<QString> &name, co
 std::shared_ptr<SeenMessageBox> answer_box(const QString &button_text)
 {
     auto seen = std::make_shared<SeenMessageBox>();
-    on_next_modal([=](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        seen->seen = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
+    on_next_message_box([=](QMessageBox *box) {
+        record_box(box, seen.get());
         for (QAbstractButton *b : box->buttons())
             if (box->standardButton(b) != QMessageBox::NoButton && b->text().remove(QLatin1Char('&')) == button_text) {
                 b->click();

@@ -111,23 +111,34 @@ void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
     });
 }
 
-void close_next_message_box(SeenMessageBox *seen, int timeout_ms)
+void record_box(const QMessageBox *box, SeenMessageBox *seen)
+{
+    seen->seen = true;
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->icon = box->icon();
+    seen->style_sheet = box->styleSheet();
+    seen->text_format = box->textFormat();
+}
+
+void on_next_message_box(std::function<void(QMessageBox *)> action, int timeout_ms)
 {
     on_next_modal(
-        [seen](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box) {
+        [action = std::move(action)](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                action(box);
+            else
                 modal->close();
-                return;
-            }
-            if (seen) {
-                seen->seen = true;
-                seen->title = box->windowTitle();
-                seen->text = box->text();
-                seen->icon = box->icon();
-                seen->style_sheet = box->styleSheet();
-                seen->text_format = box->textFormat();
-            }
+        },
+        timeout_ms);
+}
+
+void close_next_message_box(SeenMessageBox *seen, int timeout_ms)
+{
+    on_next_message_box(
+        [seen](QMessageBox *box) {
+            if (seen)
+                record_box(box, seen);
             QAbstractButton *button = box->defaultButton();
             if (!button && !box->buttons().isEmpty())
                 button = box->buttons().first();

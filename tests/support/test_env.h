@@ -53,6 +53,13 @@ struct SeenMessageBox
     Qt::TextFormat text_format = Qt::AutoText;
 };
 
+// Records what a message box says into `seen`.
+void record_box(const QMessageBox *box, SeenMessageBox *seen);
+
+// Runs `action` on the next modal widget when it is a message box; any other modal widget
+// is closed.
+void on_next_message_box(std::function<void(QMessageBox *)> action, int timeout_ms = 30000);
+
 // Closes the next message box with its default button (or its first one), recording
 // what it said.
 void close_next_message_box(SeenMessageBox *seen, int timeout_ms = 30000);
