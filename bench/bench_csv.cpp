@@ -4,6 +4,7 @@
 // and exporting 10,000 products. Lanes interleaved on files with SQLite's defaults.
 
 #include "bench.h"
+#include "floor_statement.h"
 
 #include "database/db.h"
 #include "database/seed.h"
@@ -84,33 +85,6 @@ void fresh_store(const QString &path)
 
 // ---- the floor ----------------------------------------------------------------------------
 
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return stmt_; }
-    bool step_row() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-    void run()
-    {
-        int rc;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-        }
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
-    }
-
-private:
-    sqlite3_stmt *stmt_ = nullptr;
-};
 
 // The rows as the floor binds them, converted once before it is timed.
 struct FloorRow
@@ -160,12 +134,12 @@ Sample floor_write(const QString &path, const std::vector<FloorRow> &rows)
         throw std::runtime_error("cannot open the floor database");
     Sample sample;
     {
-        Statement begin(db, "BEGIN"), commit(db, "COMMIT");
-        Statement names(db, "SELECT id, name FROM products ORDER BY id");
-        Statement insert(db, "INSERT INTO products (name, sku, barcode, description, selling_price, cost_price, "
+        FloorStatement begin(db, "BEGIN"), commit(db, "COMMIT");
+        FloorStatement names(db, "SELECT id, name FROM products ORDER BY id");
+        FloorStatement insert(db, "INSERT INTO products (name, sku, barcode, description, selling_price, cost_price, "
                              "gst_rate, category_id, is_active, track_inventory, current_stock, minimum_stock, "
                              "image_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
-        Statement update(db, "UPDATE products SET sku = ?, barcode = ?, description = ?, selling_price = ?, "
+        FloorStatement update(db, "UPDATE products SET sku = ?, barcode = ?, description = ?, selling_price = ?, "
                              "cost_price = ?, gst_rate = ?, category_id = ?, is_active = ?, track_inventory = ?, "
                              "current_stock = ?, minimum_stock = ? WHERE id = ?");
         const Stopwatch watch;

@@ -3,6 +3,7 @@
 // SQLite's default durability, sales interleaved so that both see the same disk.
 
 #include "bench.h"
+#include "floor_statement.h"
 
 #include "database/db.h"
 #include "database/seed.h"
@@ -111,39 +112,6 @@ private:
 
 // ---- the floor: the same statements through the C API ----------------------------------
 
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    sqlite3_stmt *get() const { return stmt_; }
-    // Runs to its end; the caller reads a row between step() calls when it wants one.
-    void run()
-    {
-        int rc;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-        }
-        finish(rc);
-    }
-    bool step_row() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-    void finish(int rc = SQLITE_DONE)
-    {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
-    }
-
-private:
-    sqlite3_stmt *stmt_ = nullptr;
-};
 
 void bind_text(sqlite3_stmt *s, int i, const std::string &text) { sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT); }
 
@@ -154,22 +122,22 @@ public:
     {
         if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK)
             throw std::runtime_error("cannot open the floor database");
-        begin_ = std::make_unique<Statement>(db_, "BEGIN");
-        commit_ = std::make_unique<Statement>(db_, "COMMIT");
-        set_prefix_ = std::make_unique<Statement>(db_, "UPDATE settings SET value = ? WHERE key = 'invoice_prefix'");
-        read_prefix_ = std::make_unique<Statement>(db_, "SELECT key, value FROM settings WHERE key = ? LIMIT 1");
-        insert_order_ = std::make_unique<Statement>(
+        begin_ = std::make_unique<FloorStatement>(db_, "BEGIN");
+        commit_ = std::make_unique<FloorStatement>(db_, "COMMIT");
+        set_prefix_ = std::make_unique<FloorStatement>(db_, "UPDATE settings SET value = ? WHERE key = 'invoice_prefix'");
+        read_prefix_ = std::make_unique<FloorStatement>(db_, "SELECT key, value FROM settings WHERE key = ? LIMIT 1");
+        insert_order_ = std::make_unique<FloorStatement>(
             db_, "INSERT INTO orders (invoice_no, date_time, customer_id, table_id, user_id, order_type, subtotal, "
                  "discount_amount, tax_amount, grand_total, status, payment_status, notes) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        read_product_ = std::make_unique<Statement>(
+        read_product_ = std::make_unique<FloorStatement>(
             db_, "SELECT id, name, category_id, sku, barcode, description, selling_price, cost_price, gst_rate, "
                  "image_path, is_active, track_inventory, current_stock, minimum_stock FROM products WHERE id = ? LIMIT 1");
-        insert_line_ = std::make_unique<Statement>(
+        insert_line_ = std::make_unique<FloorStatement>(
             db_, "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, notes) "
                  "VALUES (?, ?, ?, ?, ?, ?)");
-        update_stock_ = std::make_unique<Statement>(db_, "UPDATE products SET current_stock = ? WHERE id = ?");
-        insert_payment_ = std::make_unique<Statement>(
+        update_stock_ = std::make_unique<FloorStatement>(db_, "UPDATE products SET current_stock = ? WHERE id = ?");
+        insert_payment_ = std::make_unique<FloorStatement>(
             db_, "INSERT INTO payments (order_id, method, amount, transaction_no, date_time) VALUES (?, ?, ?, ?, ?)");
     }
     ~FloorLane()
@@ -271,7 +239,7 @@ private:
 
     std::vector<qint64> ids_;
     sqlite3 *db_ = nullptr;
-    std::unique_ptr<Statement> begin_, commit_, set_prefix_, read_prefix_, insert_order_, read_product_, insert_line_,
+    std::unique_ptr<FloorStatement> begin_, commit_, set_prefix_, read_prefix_, insert_order_, read_product_, insert_line_,
         update_stock_, insert_payment_;
 };
 
