@@ -536,6 +536,10 @@ void TestPosScreen::cards_in_view_are_drawn_with_their_shadow()
         QCOMPARE(area->viewport()->grab().toImage(), shown);
         for (ProductCard *card : screen.product_cards())
             card->set_shadowed(false); // back to the shadows the grid paints
+        screen.search_products(QStringLiteral("Dish")); // placed again
+        screen.search_products(QString());
+        bar->setValue(value);
+        QCoreApplication::processEvents();
     }
 }
 
