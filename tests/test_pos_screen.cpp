@@ -497,8 +497,8 @@ void TestPosScreen::markup_in_names_and_symbol_shows_as_typed()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Cards far out of the grid's view may go without their drop shadow; whatever is scrolled
-// into view is drawn exactly as it would be with a shadow on every card.
+// The grid paints its cards' drop shadows itself; whatever is scrolled into view is drawn
+// exactly as it would be with a shadow effect on every card.
 void TestPosScreen::cards_in_view_are_drawn_with_their_shadow()
 {
     TestDataDir dir;
@@ -534,7 +534,9 @@ void TestPosScreen::cards_in_view_are_drawn_with_their_shadow()
             card->set_shadowed(true);
         QCoreApplication::processEvents();
         QCOMPARE(area->viewport()->grab().toImage(), shown);
-        screen.search_products(QStringLiteral("Dish")); // placed again: shadows as the grid gives them
+        for (ProductCard *card : screen.product_cards())
+            card->set_shadowed(false); // back to the shadows the grid paints
+        screen.search_products(QStringLiteral("Dish")); // placed again
         screen.search_products(QString());
         bar->setValue(value);
         QCoreApplication::processEvents();

@@ -29,7 +29,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -170,11 +169,7 @@ QWidget *POSScreen::build_catalogue_area()
     product_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     product_area_ = transparent_scroll_area(area, grid, QStringLiteral("Products"));
     layout->addWidget(product_area_);
-    ProductCard::host_cards(grid); // one sheet for every card of the grid
-    // Scrolling, or a view or grid of another size, brings other cards near the view.
-    QScrollBar *grid_bar = product_area_->verticalScrollBar();
-    connect(grid_bar, &QScrollBar::valueChanged, this, &POSScreen::update_card_shadows);
-    connect(grid_bar, &QScrollBar::rangeChanged, this, &POSScreen::update_card_shadows);
+    ProductCard::host_cards(grid); // one sheet and one shadow painter for every card of the grid
     return area;
 }
 
@@ -505,20 +500,6 @@ void POSScreen::load_products()
     }
     if (shown)
         grid->show();
-    update_card_shadows();
-}
-
-void POSScreen::update_card_shadows()
-{
-    // A margin of a card's height and more above and below, so that no shadow that
-    // reaches into the view is missing.
-    constexpr int kMargin = 240;
-    const int top = product_area_->verticalScrollBar()->value();
-    const int bottom = top + std::max(product_area_->viewport()->height(), product_area_->height());
-    for (ProductCard *card : product_cards()) {
-        const QRect place = card->geometry();
-        card->set_shadowed(place.bottom() >= top - kMargin && place.top() <= bottom + kMargin);
-    }
 }
 
 ProductCard *POSScreen::card_for(const Product &product, std::unordered_map<qint64, KeptCard> &placed)

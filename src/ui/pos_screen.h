@@ -115,7 +115,6 @@ private:
     };
     ProductCard *card_for(const Product &product, std::unordered_map<qint64, KeptCard> &kept);
     // Gives the placed cards in and near the grid's view their shadow, takes it from the rest.
-    void update_card_shadows();
     QScrollArea *product_area_ = nullptr;
 
     void setup_ui();

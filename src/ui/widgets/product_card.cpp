@@ -17,8 +17,12 @@
 namespace {
 
 constexpr const char *kLookKind = "product_card";
+constexpr const char *kCardName = "Card"; // the object name the looks and shadows go by
 constexpr int kPictureWidth = 140;
 constexpr int kPictureHeight = 120;
+constexpr double kShadowBlur = 15;
+constexpr int kShadowAlpha = 30;
+constexpr double kShadowDown = 5;
 
 // A label of the card; its looks come from the cards' style sheet, by its object name.
 QLabel *plain_label(const QString &text, int points, const QString &object_name, QWidget *parent)
@@ -58,13 +62,17 @@ QString ProductCard::style_sheet()
              QString::fromLatin1(COLORS.text_dark), QString::fromLatin1(COLORS.btn_danger));
 }
 
-void ProductCard::host_cards(QWidget *host) { host_shared_look(host, kLookKind, style_sheet()); }
+void ProductCard::host_cards(QWidget *host)
+{
+    host_shared_look(host, kLookKind, style_sheet());
+    new ChildShadows(host, QString::fromLatin1(kCardName), kShadowBlur, kShadowAlpha, kShadowDown);
+}
 
 ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidget(parent), product(product_record)
 {
     const QString name = product.name.value_or(QString());
 
-    setObjectName(QStringLiteral("Card"));
+    setObjectName(QString::fromLatin1(kCardName));
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_Hover);
     setFixedSize(160, 220);
@@ -117,10 +125,12 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
 void ProductCard::set_shadowed(bool on)
 {
     if (on && !graphicsEffect())
-        add_drop_shadow(this, 15, 30, 5);
+        add_drop_shadow(this, kShadowBlur, kShadowAlpha, kShadowDown);
     else if (!on && graphicsEffect())
         setGraphicsEffect(nullptr); // deletes the effect
 }
+
+bool ProductCard::hasHeightForWidth() const { return false; }
 
 void ProductCard::mousePressEvent(QMouseEvent *event)
 {

@@ -15,15 +15,19 @@ class ProductCard : public QWidget
 public:
     explicit ProductCard(const Product &product, QWidget *parent = nullptr);
 
-    // The looks of every card, bound to object names. A grid gives it to its cards once
-    // through host_cards(); a card built outside such a grid carries it itself.
+    // The looks of every card, bound to object names, and its drop shadow. A grid gives
+    // them to its cards once through host_cards(), painting the shadows beneath them; a
+    // card built outside such a grid carries both itself.
     static QString style_sheet();
     static void host_cards(QWidget *host);
 
-    // A card carries its drop shadow, but one in a hosting grid starts without: the grid
-    // gives it to the cards in and near its view, as a shadow costs at every move of its
-    // card and nobody sees it out of view.
+    // Whether the card carries its shadow as an effect of its own (the grid then leaves
+    // that card's shadow to it).
     void set_shadowed(bool on);
+
+    // Of a fixed size: the grid need not ask its height for a width, which would lay out
+    // its wrapped name's text again for every card at every placing.
+    bool hasHeightForWidth() const override;
 
     const Product product; // as read when the grid was built; never re-read
 
