@@ -114,7 +114,6 @@ private:
         QString picture_stamp; // the picture file as it was when the card was built
     };
     ProductCard *card_for(const Product &product, std::unordered_map<qint64, KeptCard> &kept);
-    // Gives the placed cards in and near the grid's view their shadow, takes it from the rest.
     QScrollArea *product_area_ = nullptr;
 
     void setup_ui();
