@@ -143,19 +143,13 @@ SqliteStatement &Session::prepared(const QString &sql)
 
 std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
 {
-    ensure_open();
-    SqliteStatement &q = prepared(sql);
-    q.bind(binds);
     std::vector<QVector<QVariant>> rows;
-    const int columns = q.column_count();
-    while (q.step()) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
+    for_each_row(sql, binds, [&rows](const SqliteStatement &q) {
+        QVector<QVariant> row(q.column_count());
+        for (int c = 0; c < row.size(); ++c)
             row[c] = q.column(c);
         rows.push_back(std::move(row));
-    }
-    // Reset the statement at once: an unfinished read keeps SQLite's shared lock.
-    q.reset();
+    });
     return rows;
 }
 
@@ -241,7 +235,14 @@ void Session::flush()
 void Session::commit()
 {
     ensure_open();
-    flush();
+    try {
+        flush();
+    } catch (const DatabaseError &) {
+        // A refused write ends the attempt whole: nothing of it stays queued or half
+        // written, and the session serves the next one.
+        rollback();
+        throw;
+    }
     if (!in_transaction_)
         return;
     QSqlDatabase db = QSqlDatabase::database(connection_name_, false);

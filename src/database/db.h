@@ -86,16 +86,13 @@ public:
     // Queues an update of the record's row, by key: every column, or only those named.
     template <class R>
     void update(const R &record, const QStringList &only_columns = {});
-    // The same with the columns checked and the statement written once, for callers
-    // that update many rows alike.
-    template <class R>
-    void update(const R &record, const UpdateColumns<R> &columns);
 
     // Queues the deletion of the record's row, by key.
     template <class R>
     void remove(const R &record);
 
     void flush();
+    // Flushes and commits; a failure on the way rolls the whole attempt back and rethrows.
     void commit();
     void rollback();
     void close();
@@ -342,14 +339,8 @@ R &Session::add(R record)
 template <class R>
 void Session::update(const R &record, const QStringList &only_columns)
 {
-    update(record, UpdateColumns<R>(only_columns));
-}
-
-template <class R>
-void Session::update(const R &record, const UpdateColumns<R> &columns)
-{
     ensure_open();
-    pending_.push_back(std::make_unique<UpdateOp<R>>(record, columns));
+    pending_.push_back(std::make_unique<UpdateOp<R>>(record, UpdateColumns<R>(only_columns)));
 }
 
 template <class R>

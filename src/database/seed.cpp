@@ -4,6 +4,7 @@
 #include "utils/password_hash.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <iostream>
 
@@ -75,12 +76,13 @@ void create_missing_tables()
 bool create_read_indexes()
 {
     Session session = SessionLocal();
+    QSet<QString> present;
+    for (const auto &row : session.select_rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
+        present.insert(row.value(0).toString());
     QStringList missing;
     for (const ReadIndex &index : Base::read_indexes()) {
-        const auto found = session.select_rows(
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {index.name()});
         // A table of an older layout without the column has nothing for the index to serve.
-        if (found.empty() && table_has_column(session, index.table, index.column))
+        if (!present.contains(index.name()) && table_has_column(session, index.table, index.column))
             missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(index.name(), index.table, quote_identifier(index.column));
     }

@@ -156,19 +156,16 @@ void BackupService::write_copy(const QString &db_path, const QString &target, co
     }
 }
 
-QStringList BackupService::remove_old_copies(const QString &dir, int keep)
+void BackupService::remove_old_copies(const QString &dir, int keep)
 {
     const QDir folder(dir);
     QStringList copies;
     for (const QString &name : folder.entryList({QStringLiteral("pos-*.db")}, QDir::Files, QDir::Name))
         if (daily_name_pattern().match(name).hasMatch())
             copies << name;
-    QStringList removed;
     // The dates in the names sort as text: the oldest come first.
     for (int i = 0; i + keep < copies.size(); ++i)
-        if (QFile::remove(folder.filePath(copies[i])))
-            removed << copies[i];
-    return removed;
+        QFile::remove(folder.filePath(copies[i]));
 }
 
 bool BackupService::daily_backup(const QString &db_path, const QString &dir, const CivilTime &today,
@@ -217,7 +214,8 @@ DailyBackup::DailyBackup(const QString &db_path, const QString &dir, QObject *pa
 DailyBackup::~DailyBackup()
 {
     stop_ = true;
-    wait();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void DailyBackup::start(Timestamp now)
@@ -242,12 +240,6 @@ void DailyBackup::start(Timestamp now)
         QMetaObject::invokeMethod(
             this, [this, written, failure]() { Q_EMIT finished(written, failure); }, Qt::QueuedConnection);
     });
-}
-
-void DailyBackup::wait()
-{
-    if (worker_.joinable())
-        worker_.join();
 }
 
 #include "moc_backup_service.cpp"

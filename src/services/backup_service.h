@@ -39,8 +39,8 @@ public:
     static void write_copy(const QString &db_path, const QString &target, const std::atomic<bool> *stop = nullptr);
 
     // Removes the oldest daily copies in `dir` beyond the `keep` newest; other files
-    // are left alone. Returns the names removed.
-    static QStringList remove_old_copies(const QString &dir, int keep = kKeptCopies);
+    // are left alone.
+    static void remove_old_copies(const QString &dir, int keep = kKeptCopies);
 
     // Today's copy in `dir` unless it is there already, then the old copies removed.
     // Returns whether a copy was written. Throws BackupError or std::runtime_error.
@@ -66,9 +66,6 @@ public:
 
     // Starts the copy for the local date of `now`; later calls do nothing.
     void start(Timestamp now);
-    bool started() const { return started_; }
-    // Waits for the worker to end (the outcome still arrives through the event loop).
-    void wait();
 
 Q_SIGNALS:
     // `written`: a new copy was stored; `failure`: the reason, empty when none.

@@ -63,14 +63,13 @@ int PendingStockEdits::apply(Session &session) const
 {
     if (entries_.empty())
         return 0;
-    QVector<QVariant> ids;
-    ids.reserve(static_cast<int>(entries_.size()));
+    std::vector<qint64> ids;
+    ids.reserve(entries_.size());
     for (const StockEdit &entry : entries_)
-        ids << QVariant(static_cast<qlonglong>(entry.product_id));
-    // One read for all of them: which still exist, with their other columns as stored.
-    std::unordered_map<qint64, Product> stored;
-    for (Product &product : session.query<Product>().where_in(QStringLiteral("id"), ids).all())
-        stored.emplace(product.id, std::move(product));
+        ids.push_back(entry.product_id);
+    // One read for all of them, to skip the products deleted meanwhile; only the touched
+    // columns are written.
+    const auto stored = relations::products_by_id(session, ids);
 
     int written = 0;
     for (const StockEdit &entry : entries_) {

@@ -44,7 +44,6 @@ struct KitchenCard
         return order_id == other.order_id && status == other.status && title == other.title &&
                order_type == other.order_type && table_line == other.table_line && lines == other.lines;
     }
-    bool operator!=(const KitchenCard &other) const { return !(*this == other); }
 
     // The card's look by status and order type.
     QString border_color() const;                // #FF8C00 while "Preparing", #E0E0E0 otherwise

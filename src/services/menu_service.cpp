@@ -27,18 +27,6 @@ bool is_duplicate_category_name(const DatabaseError &error)
     return error.message().contains(QStringLiteral("UNIQUE constraint failed: categories.name"));
 }
 
-// Runs the session's pending work to its commit; on failure nothing of it stays queued
-// or half-written, so the session serves the next attempt.
-void commit_or_roll_back(Session &session)
-{
-    try {
-        session.commit();
-    } catch (const DatabaseError &) {
-        session.rollback();
-        throw;
-    }
-}
-
 // Writes `record` as a new row when `existing` is empty, else only `columns` of its row
 // (what other screens changed meanwhile in the other columns stays), and commits.
 // Returns the stored record.
@@ -47,11 +35,11 @@ R store(Session &session, const std::optional<R> &existing, const R &record, con
 {
     if (existing) {
         session.update(record, columns);
-        commit_or_roll_back(session);
+        session.commit();
         return record;
     }
     const R &added = session.add(record);
-    commit_or_roll_back(session);
+    session.commit();
     return added;
 }
 
@@ -213,7 +201,7 @@ void MenuService::delete_product(Session &session, qint64 product_id)
     Product product;
     product.id = product_id;
     session.remove(product);
-    commit_or_roll_back(session);
+    session.commit();
 }
 
 void MenuService::delete_category(Session &session, qint64 category_id)
@@ -221,5 +209,5 @@ void MenuService::delete_category(Session &session, qint64 category_id)
     Category category;
     category.id = category_id;
     session.remove(category);
-    commit_or_roll_back(session);
+    session.commit();
 }

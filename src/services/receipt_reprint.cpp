@@ -10,20 +10,18 @@
 ReceiptRecord stored_receipt_record(Session &session, const Order &order, const QString &shop_name)
 {
     const std::vector<OrderItem> lines = relations::items(session, order);
-    QVector<QVariant> product_ids;
+    std::vector<qint64> product_ids;
     for (const OrderItem &line : lines)
         if (line.product_id)
-            product_ids << *line.product_id;
-    std::unordered_map<qint64, QString> names;
-    for (const Product &product : session.query<Product>().where_in(QStringLiteral("id"), product_ids).all())
-        names[product.id] = product.name.value_or(QString());
+            product_ids.push_back(*line.product_id);
+    const auto products = relations::products_by_id(session, product_ids);
 
     std::vector<ReceiptItem> items;
     items.reserve(lines.size());
     for (const OrderItem &line : lines) {
-        const auto found = line.product_id ? names.find(*line.product_id) : names.end();
-        items.push_back(ReceiptItem::plain(found != names.end() ? found->second : QString(), line.unit_price,
-                                           line.quantity.value_or(0)));
+        const auto found = line.product_id ? products.find(*line.product_id) : products.end();
+        items.push_back(ReceiptItem::plain(found != products.end() ? found->second.name.value_or(QString()) : QString(),
+                                           line.unit_price, line.quantity.value_or(0)));
     }
 
     Payments payments;

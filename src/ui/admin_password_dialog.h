@@ -23,7 +23,6 @@ public:
     static bool ask(QWidget *parent, const QString &purpose);
 
     QLineEdit *password_input = nullptr;
-    int failed_tries() const { return failed_tries_; }
 
 public Q_SLOTS:
     void check_password();

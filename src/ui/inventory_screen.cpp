@@ -184,14 +184,9 @@ void InventoryScreen::save_changes()
     if (pending_changes.empty())
         return;
     try {
-        Session session = SessionLocal();
-        try {
-            pending_changes.apply(session);
-            session.commit();
-        } catch (const DatabaseError &) {
-            session.rollback();
-            throw;
-        }
+        Session session = SessionLocal(); // closed, and so rolled back, however the save ends
+        pending_changes.apply(session);
+        session.commit();
     } catch (const DatabaseError &error) {
         // Nothing was written; the edits and the starred button stay for another try.
         show_message(this, QMessageBox::Critical, QStringLiteral("Error"),

@@ -1,5 +1,7 @@
 #include "ui/kitchen_screen.h"
 
+#include "ui/text_label.h"
+
 #include "ui/drop_shadow.h"
 #include "database/db.h"
 #include "services/kitchen_card.h"
@@ -26,13 +28,6 @@
 
 namespace {
 
-QLabel *plain_label(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget *order_lines(const KitchenCard &card, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -58,7 +53,7 @@ QWidget *order_lines(const KitchenCard &card, QWidget *parent)
         text->setWordWrap(true);
         rows->addWidget(text);
         if (line.note) {
-            QLabel *note = plain_label(*line.note, content);
+            QLabel *note = text_label(*line.note, content);
             note->setObjectName(QStringLiteral("Note"));
             note->setFont(note_font);
             note->setWordWrap(true);
@@ -245,11 +240,11 @@ QWidget *KitchenScreen::card_widget(const KitchenCard &content)
     layout->setSpacing(10);
 
     auto *header = new QHBoxLayout();
-    QLabel *title = plain_label(content.title, card);
+    QLabel *title = text_label(content.title, card);
     title->setFont(main_font(14, true));
     header->addWidget(title);
     header->addStretch();
-    QLabel *badge = plain_label(content.order_type, card);
+    QLabel *badge = text_label(content.order_type, card);
     badge->setObjectName(QStringLiteral("Badge"));
     badge->setProperty("orderType", content.order_type);
     badge->setAlignment(Qt::AlignCenter);
@@ -258,7 +253,7 @@ QWidget *KitchenScreen::card_widget(const KitchenCard &content)
     layout->addLayout(header);
 
     if (content.table_line) {
-        QLabel *table = plain_label(*content.table_line, card);
+        QLabel *table = text_label(*content.table_line, card);
         table->setObjectName(QStringLiteral("TableLine"));
         table->setFont(main_font(11, true));
         layout->addWidget(table);

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/text_label.h"
 
 #include "database/db.h"
 #include "services/backup_service.h"
@@ -136,8 +137,7 @@ QWidget *MainWindow::build_sidebar()
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
-    shop_title = new QLabel(shop_name, logo_area);
-    shop_title->setTextFormat(Qt::PlainText); // stored text, never read as markup
+    shop_title = text_label(shop_name, logo_area); // stored text, never read as markup
     shop_title->setFont(main_font(20, true));
     shop_title->setWordWrap(true);
     shop_title->setStyleSheet(QStringLiteral("color: %1; padding: 20px 10px 0px 20px;").arg(color(COLORS.btn_primary)));
@@ -166,9 +166,8 @@ QWidget *MainWindow::build_sidebar()
     QString account_text;
     if (user)
         account_text = user->username.value_or(QString()) + QLatin1Char('\n') + user->role.value_or(QString());
-    auto *account_label = new QLabel(account_text, sidebar);
+    auto *account_label = text_label(account_text, sidebar);
     account_label->setObjectName(QStringLiteral("account_label"));
-    account_label->setTextFormat(Qt::PlainText);
     account_label->setFont(main_font(10));
     account_label->setAlignment(Qt::AlignCenter);
     account_label->setStyleSheet(QStringLiteral("padding: 10px;"));

@@ -1,4 +1,5 @@
 #include "ui/menu_management.h"
+#include "ui/text_label.h"
 
 #include "database/db.h"
 #include "services/menu_service.h"
@@ -227,7 +228,6 @@ void MenuManagementScreen::load_products()
 void MenuManagementScreen::fill_product_row(int row)
 {
     const MenuService::ProductRow &product = shown_products_[row].product;
-    prod_table->setRowHeight(row, kRowHeight);
     int column = 1;
     for (const QString &text : {product.name, product.category, product.price, product.status})
         prod_table->setItem(row, column++, read_only_item(text));
@@ -236,10 +236,9 @@ void MenuManagementScreen::fill_product_row(int row)
 void MenuManagementScreen::add_product_row_widgets(int row)
 {
     const MenuService::ProductRow &product = shown_products_[row].product;
-    auto *picture = new QLabel(prod_table->viewport()); // where the view puts it: polished only once
+    auto *picture = text_label(QString(), prod_table->viewport()); // where the view puts it: polished only once
     picture->setObjectName(QStringLiteral("row_picture"));
     picture->setAlignment(Qt::AlignCenter);
-    picture->setTextFormat(Qt::PlainText);
     auto found = row_pictures_.constFind(product.image_path);
     if (found == row_pictures_.cend())
         found = row_pictures_.insert(product.image_path,
@@ -274,7 +273,6 @@ void MenuManagementScreen::load_categories()
         cat_table->setRowCount(static_cast<int>(rows.size()));
         for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
             const MenuService::CategoryRow &category = rows[row];
-            cat_table->setRowHeight(row, kRowHeight);
             cat_table->setItem(row, 0, read_only_item(category.name));
             cat_table->setItem(row, 1, read_only_item(category.display_order));
             cat_table->setCellWidget(row, 2,

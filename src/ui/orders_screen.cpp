@@ -86,7 +86,6 @@ void OrdersScreen::load_orders()
 
 void OrdersScreen::fill_row(int row, const OrderHistory::Row &texts)
 {
-    table_->setRowHeight(row, kRowHeight);
     int column = 0;
     for (const QString &text : {texts.invoice_no, texts.date, texts.order_type, texts.status, texts.payment_status, texts.total})
         table_->setItem(row, column++, read_only_item(text));

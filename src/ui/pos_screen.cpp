@@ -167,8 +167,7 @@ QWidget *POSScreen::build_catalogue_area()
     product_grid->setContentsMargins(0, 10, 0, 10);
     product_grid->setSpacing(15);
     product_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    product_area_ = transparent_scroll_area(area, grid, QStringLiteral("Products"));
-    layout->addWidget(product_area_);
+    layout->addWidget(transparent_scroll_area(area, grid, QStringLiteral("Products")));
     ProductCard::host_cards(grid); // one sheet and one shadow painter for every card of the grid
     return area;
 }

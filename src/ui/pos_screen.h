@@ -22,7 +22,6 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QShowEvent;
 class QVBoxLayout;
 
@@ -114,8 +113,6 @@ private:
         QString picture_stamp; // the picture file as it was when the card was built
     };
     ProductCard *card_for(const Product &product, std::unordered_map<qint64, KeptCard> &kept);
-    QScrollArea *product_area_ = nullptr;
-
     void setup_ui();
     QWidget *build_catalogue_area();
     QWidget *build_cart_panel();

@@ -1,4 +1,5 @@
 #include "ui/product_dialog.h"
+#include "ui/text_label.h"
 
 #include "services/menu_service.h"
 #include "services/product_image.h"
@@ -63,11 +64,10 @@ void ProductDialog::setup_ui()
     add_row(QStringLiteral("Price (%1):").arg(get_currency_symbol()), price_input);
 
     auto *image_row = new QHBoxLayout();
-    img_lbl = new QLabel(QStringLiteral("No Image"), this);
+    img_lbl = text_label(QStringLiteral("No Image"), this);
     img_lbl->setObjectName(QStringLiteral("img_lbl"));
     img_lbl->setFixedSize(kPreviewSize, kPreviewSize);
     img_lbl->setAlignment(Qt::AlignCenter);
-    img_lbl->setTextFormat(Qt::PlainText);
     auto *upload = new QPushButton(QStringLiteral("Upload Image"), this);
     upload->setObjectName(QStringLiteral("upload_button"));
     upload->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "ui/reports_screen.h"
 
+#include "ui/text_label.h"
+
 #include "database/db.h"
 #include "services/report_table_model.h"
 #include "ui/database_error_box.h"
@@ -51,9 +53,8 @@ QString page_style()
 
 QLabel *plain_label(const QString &text, const QString &name, const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = text_label(text, parent); // the currency symbol is stored text
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText); // the currency symbol is stored text
     label->setFont(font);
     return label;
 }

@@ -1,4 +1,5 @@
 #include "ui/splash_screen.h"
+#include "ui/text_label.h"
 
 #include "ui/drop_shadow.h"
 #include "database/db.h"
@@ -21,8 +22,7 @@ QString color(const char *name) { return QString::fromLatin1(name); }
 
 QLabel *make_label(const QString &text, int points, bool bold, const char *text_color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText); // the shop name is stored text, not markup
+    auto *label = text_label(text, parent); // the shop name is stored text, not markup
     label->setFont(main_font(points, bold));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_color)));

@@ -41,9 +41,6 @@ bool is_blank_line(const char *line, size_t size)
 } // namespace
 
 Reader::Reader(const QByteArray &bytes)
-    // Stateless: a field that ends inside a UTF-8 sequence is an error, not held over.
-    // ConvertInitialBom: a byte-order mark at the start of a field is text of the field.
-    : decoder_(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
 {
     if (csv_init(&parser_, 0) != 0)
         throw std::bad_alloc();
@@ -67,12 +64,10 @@ void Reader::on_field(void *data, size_t size, void *self_ptr)
 {
     Reader &self = *static_cast<Reader *>(self_ptr);
     const char *text = static_cast<const char *>(data);
-    if (size > 0 && !is_ascii(text, size) && self.bad_text_line_ == 0) {
-        self.decoder_.resetState();
-        const QString decoded = self.decoder_.decode(QByteArrayView(text, qsizetype(size))); // only to check
-        if (self.decoder_.hasError())
-            self.bad_text_line_ = self.field_line_;
-    }
+    // A field that ends inside a UTF-8 sequence is an error, not held over to the next.
+    if (size > 0 && !is_ascii(text, size) && self.bad_text_line_ == 0
+        && !QByteArrayView(text, qsizetype(size)).isValidUtf8())
+        self.bad_text_line_ = self.field_line_;
     std::string &buffer = self.current_.data_;
     const size_t offset = buffer.size();
     if (size > 0 && std::memchr(text, '\r', size)) {

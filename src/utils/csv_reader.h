@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 
 #include <csv.h>
 
@@ -79,7 +78,6 @@ private:
     bool take_record(Record &record);
 
     csv_parser parser_{};
-    QStringDecoder decoder_;
     const char *pos_ = nullptr;
     const char *end_ = nullptr;
     int line_ = 0;           // lines fed so far
