@@ -1,6 +1,8 @@
 #include "ui/customer_dialog.h"
 
 #include "services/customer_service.h"
+#include "ui/database_error_box.h"
+#include "ui/message_boxes.h"
 #include "utils/constants.h"
 
 #include <QFormLayout>
@@ -26,7 +28,7 @@ QPushButton *foot_button(const QString &text, looks::Tone tone, QWidget *parent)
 } // namespace
 
 CustomerDialog::CustomerDialog(QWidget *parent, std::optional<qint64> customer_id_)
-    : QDialog(parent), customer_id(customer_id_), db(SessionLocal())
+    : SessionDialog(parent), customer_id(customer_id_)
 {
     setWindowTitle(customer_id ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"));
     setFixedSize(350, 300);
@@ -76,20 +78,12 @@ CustomerDialog::CustomerDialog(QWidget *parent, std::optional<qint64> customer_i
     }
 }
 
-CustomerDialog::~CustomerDialog() { db.close(); }
-
-void CustomerDialog::done(int result)
-{
-    db.close();
-    QDialog::done(result);
-}
-
 void CustomerDialog::save_customer()
 {
     const QString name = name_input->text().trimmed();
     const QString mobile_text = mobile_input->text().trimmed();
     if (name.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Name is required."));
+        show_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Name is required."));
         return;
     }
     const std::optional<QString> mobile = mobile_text.isEmpty() ? std::nullopt : std::optional<QString>(mobile_text);
@@ -98,8 +92,8 @@ void CustomerDialog::save_customer()
         if (mobile) {
             const std::optional<Customer> match = db.query<Customer>().where(QStringLiteral("mobile"), *mobile).first();
             if (match && (!customer_id || match->id != *customer_id)) {
-                QMessageBox::warning(this, QStringLiteral("Error"),
-                                     QStringLiteral("A customer with this mobile number already exists."));
+                show_message(this, QMessageBox::Warning, QStringLiteral("Error"),
+                             QStringLiteral("A customer with this mobile number already exists."));
                 return;
             }
         }
@@ -123,7 +117,7 @@ void CustomerDialog::save_customer()
     } catch (const DatabaseError &e) {
         // Nothing of this attempt stays behind; the operator may try again or cancel.
         db.rollback();
-        QMessageBox::critical(this, QStringLiteral("Database Error"), e.message());
+        show_database_error(this, e);
         return;
     }
     accept();

@@ -2,8 +2,6 @@
 
 SessionDialog::SessionDialog(QWidget *parent) : QDialog(parent), db(SessionLocal()) {}
 
-SessionDialog::~SessionDialog() { db.close(); }
-
 void SessionDialog::done(int result)
 {
     db.close();

@@ -13,7 +13,6 @@ class SessionDialog : public QDialog
 
 public:
     explicit SessionDialog(QWidget *parent = nullptr);
-    ~SessionDialog() override;
 
     Session db;
 
