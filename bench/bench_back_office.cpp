@@ -31,11 +31,6 @@ constexpr int kEdits = 50;
 
 using Clock = std::chrono::steady_clock;
 
-double elapsed_us(Clock::time_point since)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - since).count();
-}
-
 void fill_store(const QString &path)
 {
     engine().setup(path);

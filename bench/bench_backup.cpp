@@ -20,8 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -31,18 +29,13 @@ constexpr int kCopies = 3;
 constexpr int kIdleSales = 40;
 constexpr int kSalePauseMs = 50;
 
-double ms_since(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 // One take-away sale of three lines; milliseconds from its start to its commit.
 double timed_sale(const Cart &cart)
 {
     const auto start = std::chrono::steady_clock::now();
     const auto stored = OrderService::create_order(1, vocab::kTakeAway, std::nullopt, std::nullopt, cart, 300.0, 15.0, 0.0,
                                                    315.0, Payments::of(315.0, 0.0, 0.0));
-    const double ms = ms_since(start);
+    const double ms = elapsed_ms(start);
     if (!stored.first)
         std::fprintf(stderr, "backup bench: sale not stored: %s\n", qPrintable(stored.second));
     return ms;
@@ -71,7 +64,7 @@ double run()
     for (int i = 0; i < kCopies; ++i) {
         const auto start = std::chrono::steady_clock::now();
         BackupService::write_copy(db, QDir(dir.path()).filePath(QStringLiteral("copy.db")));
-        copy_ms.push_back(ms_since(start));
+        copy_ms.push_back(elapsed_ms(start));
     }
 
     std::vector<double> idle;
@@ -90,7 +83,7 @@ double run()
         } catch (const std::exception &e) {
             std::fprintf(stderr, "backup bench: copy failed: %s\n", e.what());
         }
-        busy_copy_ms = ms_since(start);
+        busy_copy_ms = elapsed_ms(start);
         copying = false;
     });
     while (copying.load() || during.size() < 3) {

@@ -28,11 +28,6 @@ namespace {
 constexpr int kProducts = 10000;
 constexpr int kRuns = 7;
 
-double elapsed_ms(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 // Wall time, and the CPU time of this thread (which leaves out waiting for the disk).
 struct Sample
 {

@@ -26,11 +26,6 @@ constexpr int kCategories = 12;
 constexpr int kPictures = 60;
 constexpr int kRuns = 21;
 
-double elapsed_us(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
-}
-
 void fill_store(const QString &picture_dir)
 {
     create_missing_tables();

@@ -35,11 +35,6 @@ constexpr qint64 kStepMs = qint64(kPeriodDays) * 86400 * 1000 / kPeriodOrders;
 const QDate kFirstDay(2026, 1, 1);
 const QDate kPeriodStart(2026, 7, 1);
 
-double elapsed_ms(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 void exec(sqlite3 *db, const char *sql)
 {
     char *error = nullptr;

@@ -42,11 +42,6 @@ const SampleLine kSampleLines[kLines] = {{"Masala Dosa", 80.0, true, 2}, {"Filte
                                          {"Paneer Tikka", 180.0, true, 1}, {"Gulab Jamun", 60.0, false, 2},
                                          {"Sweet Lassi", 70.0, true, 4}};
 
-double elapsed_us(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
-}
-
 // A database file with the program's schema and the five products; returns their ids.
 std::vector<qint64> prepare_store(const QString &path)
 {

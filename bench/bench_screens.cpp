@@ -26,8 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
