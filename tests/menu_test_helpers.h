@@ -99,12 +99,6 @@ inline QString write_picture(const QString &path, const QColor &colour, int widt
     return path;
 }
 
-inline QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A file name that exists but cannot be opened for reading whoever runs the test (a
 // local socket); closed and removed with the object.
 class UnreadableFile

@@ -92,12 +92,6 @@ bool sell(const Cart &cart)
         .first.has_value();
 }
 
-QByteArray file_hash(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
-}
-
 QString today_name(int days_from_now = 0)
 {
     const QDate d = QDate::currentDate().addDays(days_from_now);

@@ -14,14 +14,6 @@
 
 namespace {
 
-QByteArray file_hash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // A file as an earlier version of the program wrote it: the tables without the read
 // indexes.
 void drop_read_indexes()

@@ -19,12 +19,6 @@ namespace {
 constexpr int kNameColumn = 1;
 constexpr int kPriceColumn = 3;
 
-QByteArray file_bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void write_bytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

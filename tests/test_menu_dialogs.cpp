@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(start_dir, QDir::currentPath());
         const QString copy = QDir(ProductImage::folder()).filePath(QStringLiteral("pizza.jpg"));
         QCOMPARE(dialog.selected_image_path, QDir::toNativeSeparators(copy));
-        QCOMPARE(contents(copy), contents(chosen)); // before any Save
+        QCOMPARE(file_bytes(copy), file_bytes(chosen)); // before any Save
         QCOMPARE(dialog.img_lbl->pixmap().size(), QSize(60, 20));
         save(dialog, QStringLiteral("Pizza"), QStringLiteral("200"), false);
         QCOMPARE(*stored_products().at(0).image_path, QDir::toNativeSeparators(copy));
@@ -267,8 +267,8 @@ private Q_SLOTS:
         const std::vector<Product> rows = stored_products();
         QCOMPARE(QFileInfo(*rows[0].image_path).fileName(), QStringLiteral("pizza.jpg"));
         QCOMPARE(QFileInfo(*rows[1].image_path).fileName(), QStringLiteral("pizza-2.jpg"));
-        QCOMPARE(contents(*rows[0].image_path), contents(first));
-        QCOMPARE(contents(*rows[1].image_path), contents(second));
+        QCOMPARE(file_bytes(*rows[0].image_path), file_bytes(first));
+        QCOMPARE(file_bytes(*rows[1].image_path), file_bytes(second));
     }
 
     void a_picture_that_cannot_be_copied_changes_nothing()

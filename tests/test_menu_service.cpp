@@ -240,7 +240,7 @@ private Q_SLOTS:
         const ProductImage::Stored stored = ProductImage::store(chosen);
         QVERIFY2(stored.ok(), qPrintable(stored.error));
         QCOMPARE(stored.path, QDir::toNativeSeparators(QDir(Config::MEDIA_DIR()).filePath(QStringLiteral("products/pizza.jpg"))));
-        QCOMPARE(contents(stored.path), contents(chosen));
+        QCOMPARE(file_bytes(stored.path), file_bytes(chosen));
         QCOMPARE(QFile::permissions(stored.path), QFile::permissions(chosen));
         QVERIFY(QFileInfo::exists(chosen)); // a copy, not a move
     }
@@ -267,26 +267,26 @@ private Q_SLOTS:
         QMap<QString, QByteArray> before;
         for (const QString &entry : already) {
             const QStringList parts = entry.split(QLatin1Char('='));
-            before.insert(parts[0], contents(write_picture(in_folder(parts[0]), QColor(parts[1]))));
+            before.insert(parts[0], file_bytes(write_picture(in_folder(parts[0]), QColor(parts[1]))));
         }
         const QString chosen = write_picture(picture(QStringLiteral("pizza.jpg")), QColor(chosen_colour));
         const ProductImage::Stored stored = ProductImage::store(chosen);
         QVERIFY2(stored.ok(), qPrintable(stored.error));
         QCOMPARE(QFileInfo(stored.path).fileName(), expected);
-        QCOMPARE(contents(stored.path), contents(chosen));
+        QCOMPARE(file_bytes(stored.path), file_bytes(chosen));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QCOMPARE(contents(in_folder(it.key())), it.value());
+            QCOMPARE(file_bytes(in_folder(it.key())), it.value());
         QCOMPARE(QDir(ProductImage::folder()).entryList(QDir::Files).size(), before.size() + (before.contains(expected) ? 0 : 1));
     }
 
     void store_uses_a_file_of_the_folder_as_it_is()
     {
         const QString own = write_picture(in_folder(QStringLiteral("naan.png")), Qt::yellow);
-        const QByteArray bytes = contents(own);
+        const QByteArray bytes = file_bytes(own);
         const ProductImage::Stored stored = ProductImage::store(own);
         QVERIFY2(stored.ok(), qPrintable(stored.error));
         QCOMPARE(stored.path, QDir::toNativeSeparators(own));
-        QCOMPARE(contents(own), bytes);
+        QCOMPARE(file_bytes(own), bytes);
         QCOMPARE(QDir(ProductImage::folder()).entryList(QDir::Files), QStringList{"naan.png"});
     }
 

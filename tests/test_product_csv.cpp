@@ -59,14 +59,6 @@ Product named(const QString &name, double price = 0.0)
     return p;
 }
 
-QByteArray file_bytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
 } // namespace
 
 class TestProductCsv : public QObject

@@ -136,12 +136,6 @@ std::shared_ptr<Download> download(ReportsScreen &screen, const QString &path)
     return seen;
 }
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Limits the size of every file the process writes, for the life of the object.
 class FileSizeLimit
 {
@@ -438,9 +432,9 @@ private Q_SLOTS:
                                       ",,,,Total Orders:,2\r\n"
                                       ",,,,Total Revenue:,"
                                     + QStringLiteral("\u20B9648.10").toUtf8() + "\r\n";
-        QCOMPARE(read_all(path), expected);
-        QCOMPARE(QString::fromUtf8(read_all(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 5);
-        QCOMPARE(read_all(path).count("\r\n"), 6);
+        QCOMPARE(file_bytes(path), expected);
+        QCOMPARE(QString::fromUtf8(file_bytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 5);
+        QCOMPARE(file_bytes(path).count("\r\n"), 6);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("march.csv")});
     }
 
@@ -505,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(seen->box.text, QStringLiteral("Could not save file: ") + reason);
         const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (earlier_file) {
-            QCOMPARE(read_all(path), earlier);
+            QCOMPARE(file_bytes(path), earlier);
             QCOMPARE(left, QStringList{QStringLiteral("report.csv")});
         } else {
             QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
@@ -515,7 +509,7 @@ private Q_SLOTS:
         if (disk_fills) { // with room again the same name takes the whole report
             const std::shared_ptr<Download> again = download(screen, path);
             QCOMPARE(again->box.title, QStringLiteral("Success"));
-            QCOMPARE(read_all(path).count("\r\n"), 44);
+            QCOMPARE(file_bytes(path).count("\r\n"), 44);
         }
     }
 

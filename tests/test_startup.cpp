@@ -64,14 +64,6 @@ RunResult run_program(const QString &data_dir, const QString &wait_for = QString
 const QString kSeededLine = QStringLiteral("Database seeded successfully.");
 const QString kFirstLine = QStringLiteral("Initializing/Verifying database...");
 
-QByteArray file_hash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 } // namespace
 
 class TestStartup : public QObject

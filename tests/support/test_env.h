@@ -38,6 +38,11 @@ private:
 // fresh connection that does not wait gets the exclusive lock at once.
 bool nothing_holds_the_file();
 
+// A file's bytes, empty when it cannot be read; and their SHA-256, to tell whether a
+// file changed.
+QByteArray file_bytes(const QString &path);
+QByteArray file_hash(const QString &path);
+
 // Runs `action` on the next modal widget that appears (a message box, a dialog), from
 // the event loop, polling until it shows up. The wait is generous: on a loaded or small
 // machine a form can take seconds to appear, and a form nobody answers hangs the test.
