@@ -3,6 +3,7 @@
 
 #include "database/db.h"
 #include "services/product_csv.h"
+#include "support/stock_fixtures.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@ namespace {
 const QByteArray kHeader = "Name,SKU,Barcode,Description,Selling Price,Cost Price,GST Rate,Category ID,Is Active,"
                            "Track Inventory,Current Stock,Minimum Stock\r\n";
 
-QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
 
 // Every product row in id order, as text that tells NULL, whole numbers, reals and
 // text apart.
@@ -29,12 +29,6 @@ QStringList product_rows()
         out << cells.join(QLatin1Char('|'));
     }
     return out;
-}
-
-Product stored_product(qint64 id)
-{
-    Session s = SessionLocal();
-    return s.get<Product>(id_value(id)).value();
 }
 
 std::vector<Product> products_named(const QString &name)
