@@ -15,7 +15,6 @@ namespace {
 const QByteArray kHeader = "Name,SKU,Barcode,Description,Selling Price,Cost Price,GST Rate,Category ID,Is Active,"
                            "Track Inventory,Current Stock,Minimum Stock\r\n";
 
-
 // Every product row in id order, as text that tells NULL, whole numbers, reals and
 // text apart.
 QStringList product_rows()
