@@ -39,8 +39,8 @@ QLabel *line_label(const QString &text, int width, Qt::Alignment alignment, QWid
 QString CartItemWidget::style_sheet()
 {
     // Bound to the line and its own children only (">"), so that the stock alert, a
-    // child window of the line, keeps its own look.
-    return QStringLiteral("#CartItem { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }\n"
+    // child window of the line, keeps its own look. Made once for every line.
+    static const QString sheet = QStringLiteral("#CartItem { background: transparent; border-bottom: 1px solid #EEEEEE; color: %1; }\n"
                           "#CartItem > QLabel { background: transparent; border: none; color: %1; }\n"
                           "#CartItem > QPushButton#step { background-color: #F0F0F0; border: 1px solid #DDDDDD; "
                           "border-radius: 3px; font-weight: bold; }\n"
@@ -49,6 +49,7 @@ QString CartItemWidget::style_sheet()
                           "font-family: \"Symbola\", \"%3\"; font-size: 16px; }\n"
                           "#CartItem > QPushButton#remove:hover { background-color: #FFE5E5; border-radius: 3px; }")
         .arg(QString::fromLatin1(COLORS.text_dark), QString::fromLatin1(COLORS.btn_danger), QString::fromLatin1(FONTS.main));
+    return sheet;
 }
 
 void CartItemWidget::host_lines(QWidget *host) { host_shared_look(host, kLookKind, style_sheet()); }

@@ -51,8 +51,9 @@ QPixmap product_picture(const Product &product)
 QString ProductCard::style_sheet()
 {
     // Labels have no border and a transparent background, so the card's own look shows
-    // through; the stock badge turns to the danger colour when the stock is low.
-    return QStringLiteral("#Card { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }\n"
+    // through; the stock badge turns to the danger colour when the stock is low. Made
+    // once: every card of a grid asks for it.
+    static const QString sheet = QStringLiteral("#Card { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }\n"
                           "#Card:hover { border: 2px solid %2; background-color: #FFF8F3; }\n"
                           "#Card > QLabel { color: %3; border: none; background: transparent; }\n"
                           "#Card > QLabel#stock { color: #7F8C8D; }\n"
@@ -60,6 +61,7 @@ QString ProductCard::style_sheet()
                           "#Card > QLabel#picture { background-color: #F0F0F0; border-radius: 5px; color: #AAAAAA; }")
         .arg(QString::fromLatin1(COLORS.card_bg), QString::fromLatin1(COLORS.btn_primary),
              QString::fromLatin1(COLORS.text_dark), QString::fromLatin1(COLORS.btn_danger));
+    return sheet;
 }
 
 void ProductCard::host_cards(QWidget *host)
@@ -78,9 +80,10 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     setFixedSize(160, 220);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
-    apply_shared_look(this, parent, kLookKind, style_sheet());
-    if (!has_shared_look(parent, kLookKind))
+    if (!has_shared_look(parent, kLookKind)) { // a card on its own carries its look itself
+        setStyleSheet(style_sheet());
         set_shadowed(true);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
