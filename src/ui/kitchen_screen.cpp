@@ -191,8 +191,8 @@ void KitchenScreen::rebuild_cards()
         KitchenCard &content = contents[i];
         const auto kept = previous.find(content.order_id);
         if (kept != previous.end() && kept->second.content == content) {
-            same_places = same_places && grid_layout_->itemAtPosition(int(i) / kCardsPerRow, int(i) % kCardsPerRow) &&
-                          grid_layout_->itemAtPosition(int(i) / kCardsPerRow, int(i) % kCardsPerRow)->widget() == kept->second.widget;
+            const QLayoutItem *placed = grid_layout_->itemAtPosition(int(i) / kCardsPerRow, int(i) % kCardsPerRow);
+            same_places = same_places && placed && placed->widget() == kept->second.widget;
             next.push_back(std::move(kept->second));
             previous.erase(kept);
         } else {
