@@ -7,10 +7,14 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libhpdf-dev libcsv-dev libcrypt-dev libsqlite3-dev libharfbuzz-dev
+  # the shared store of a shop with several machines, printing, compressed backups, sound
+  libpq-dev libcups2-dev libzstd-dev qt6-multimedia-dev
   # run: fonts with the rupee sign (Noto Sans stands in for Segoe UI) and a monochrome symbol font for the remove mark
   fonts-noto-core fonts-dejavu-core fonts-symbola
   # headless start and tests: virtual display, independent PDF reader
   xvfb xauth poppler-utils
+  # a throw-away PostgreSQL server and a private print server for the tests
+  postgresql postgresql-common cups-daemon cups-client
   # the Debian package: dependencies from the linked libraries (dpkg-shlibdeps, file),
   # the validators, and a tracer to see where the unpacked program takes its assets from
   dpkg-dev file desktop-file-utils appstream lintian strace
