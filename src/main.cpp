@@ -4,6 +4,7 @@
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
+#include "database/store_lock.h"
 #include "services/backup_service.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
@@ -38,6 +39,7 @@ void prepare_store()
 {
     Config::create_directories();
     make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
+    hold_store_lock_for_the_run(Config::DB_PATH()); // a restore waits for the end of the run
     engine().setup(Config::DATABASE_URI());
 }
 
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
     case CommandLineRequest::Action::Start:
     case CommandLineRequest::Action::SetAdminPassword:
     case CommandLineRequest::Action::BackupNow:
+    case CommandLineRequest::Action::Restore:
         break;
     }
     // The paths read the data directory from the environment; the option takes its place
@@ -75,7 +78,7 @@ int main(int argc, char *argv[])
     if (!request.data_dir.isEmpty())
         qputenv("TAVOLIX_DATA_DIR", QFile::encodeName(request.data_dir));
 
-    // The two commands of whoever installs and looks after the program; neither opens a
+    // The commands of whoever installs and looks after the program; neither opens a
     // window. The password is read first, so that a refused one makes nothing at all.
     if (request.action == CommandLineRequest::Action::SetAdminPassword) {
         return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [] {
@@ -85,6 +88,8 @@ int main(int argc, char *argv[])
     }
     if (request.action == CommandLineRequest::Action::BackupNow)
         return BackupService::run_backup_now(Config::DB_PATH(), request.backup_file, std::cout, std::cerr);
+    if (request.action == CommandLineRequest::Action::Restore)
+        return BackupService::run_restore(Config::DB_PATH(), request.restore_file, std::cout, std::cerr);
 
     // 1. Paths, data and media directories. 2. The data store: its folder and engine (no
     // file opened yet).

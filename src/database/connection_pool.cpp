@@ -7,10 +7,6 @@
 #include <QSqlDatabase>
 #include <QThread>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace {
 constexpr size_t kMaxIdle = 4;
 }
@@ -23,28 +19,6 @@ void close_connection(const QString &name, StatementCache &statements)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-ConnectionPool::FileIdentity ConnectionPool::FileIdentity::of(const QString &path)
-{
-    FileIdentity id;
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        id.device = static_cast<quint64>(st.st_dev);
-        id.inode = static_cast<quint64>(st.st_ino);
-        id.known = true;
-    }
-#else
-    // Elsewhere an open database file cannot be removed or replaced.
-    id.known = QFile::exists(path);
-#endif
-    return id;
-}
-
-bool ConnectionPool::FileIdentity::same_file(const FileIdentity &other) const
-{
-    return known && other.known && device == other.device && inode == other.inode;
 }
 
 ConnectionPool &ConnectionPool::instance()

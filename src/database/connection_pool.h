@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite_statement.h"
+#include "utils/file_identity.h"
 
 #include <QString>
 
@@ -35,15 +36,6 @@ public:
     void drain();
 
 private:
-    struct FileIdentity
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool known = false;
-
-        static FileIdentity of(const QString &path);
-        bool same_file(const FileIdentity &other) const;
-    };
     struct OpenedFile
     {
         QString path;

@@ -3,6 +3,7 @@
 
 #include "database/db.h"
 #include "services/backup_service.h"
+#include "ui/backup_notice.h"
 #include "ui/clock_label.h"
 #include "ui/database_error_box.h"
 #include "ui/field_names.h"
@@ -213,6 +214,8 @@ QWidget *MainWindow::build_right_area()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(build_header());
+    backup_notice = new BackupNotice(area);
+    layout->addWidget(backup_notice);
 
     stacked_widget = new QStackedWidget(area);
     stacked_widget->setStyleSheet(
@@ -264,6 +267,7 @@ void MainWindow::start_daily_backup()
     if (daily_backup)
         return;
     daily_backup = new DailyBackup(engine().path(), BackupService::backups_dir(), this);
+    connect(daily_backup, &DailyBackup::finished, backup_notice, &BackupNotice::show_result);
     connect(daily_backup, &DailyBackup::finished, this, [](bool, const QString &failure) {
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "Backup failed: %s\n", failure.toLocal8Bit().constData());
@@ -272,4 +276,9 @@ void MainWindow::start_daily_backup()
     });
     // From the event loop, after the window's first paint, so that the start is not slowed.
     QTimer::singleShot(0, daily_backup, [backup = daily_backup]() { backup->start(Clock::now_utc()); });
+    // A till left on for days: a copy whenever the local date has changed since the last.
+    backup_timer = new QTimer(this);
+    backup_timer->setInterval(60 * 1000);
+    connect(backup_timer, &QTimer::timeout, daily_backup, [backup = daily_backup]() { backup->start(Clock::now_utc()); });
+    backup_timer->start();
 }

@@ -10,12 +10,14 @@
 
 #include <optional>
 
+class BackupNotice;
 class ClockLabel;
 class DailyBackup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 // The program's one main window: the sidebar with the shop name, the eight navigation
 // entries (with their Alt shortcuts), the account and "Exit App"; the header with the
@@ -38,8 +40,9 @@ public:
     void exit_app();
     // Replaces the shop name in the sidebar (after a save on the settings screen).
     void update_shop_name(const QString &name);
-    // Starts today's copy of the store on its worker, once the window has been drawn; at
-    // most once per run. A failure is written to the standard error and changes nothing.
+    // Starts today's copy of the store on its worker, once the window has been drawn, and
+    // checks every minute whether the local date has changed since the last copy. A
+    // failure is written to the standard error and shown on the notice line.
     void start_daily_backup();
 
     static QString get_nav_btn_style(bool is_active);
@@ -55,6 +58,8 @@ public:
     ClockLabel *clock_label = nullptr;
     QStackedWidget *stacked_widget = nullptr;
     DailyBackup *daily_backup = nullptr;
+    QTimer *backup_timer = nullptr;
+    BackupNotice *backup_notice = nullptr;
 
 private:
     QWidget *build_sidebar();

@@ -38,6 +38,11 @@ struct Options
     QCommandLineOption backup_now{QStringLiteral("backup-now"),
                                   QStringLiteral("Writes a copy of the database to <file> and ends."),
                                   QStringLiteral("file")};
+    QCommandLineOption restore{QStringLiteral("restore"),
+                               QStringLiteral("Checks the copy <file> (plain or .zst) and puts it in place of the database, "
+                                              "keeping the replaced one as database/pos.db.before-restore, and ends. "
+                                              "Refused while the program runs on that data directory."),
+                               QStringLiteral("file")};
 
     void add_to(QCommandLineParser &parser) const
     {
@@ -46,6 +51,7 @@ struct Options
         parser.addOption(data_dir);
         parser.addOption(set_admin_password);
         parser.addOption(backup_now);
+        parser.addOption(restore);
         for (const char *name : kQtValueOptions)
             parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
         for (const char *name : kQtFlagOptions)
@@ -114,6 +120,14 @@ CommandLineRequest parse_command_line(const QStringList &arguments)
         request.backup_file = parser.value(options.backup_now);
         if (request.backup_file.isEmpty())
             return refuse(QStringLiteral("The backup file name must not be empty."));
+    }
+    if (parser.isSet(options.restore)) {
+        if (request.action != CommandLineRequest::Action::Start)
+            return refuse(QStringLiteral("--restore cannot be given with another command."));
+        request.action = CommandLineRequest::Action::Restore;
+        request.restore_file = parser.value(options.restore);
+        if (request.restore_file.isEmpty())
+            return refuse(QStringLiteral("The file to restore must not be empty."));
     }
     return request;
 }

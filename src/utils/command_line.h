@@ -17,6 +17,7 @@ struct CommandLineRequest
         Refuse, // write `text` to the standard error and end with `exit_code`
         SetAdminPassword, // ask for the administrator's new password, store it, end
         BackupNow,        // write one copy of the database to `backup_file`, end
+        Restore,          // put the copy `restore_file` in place of the database, end
     };
 
     Action action = Action::Start;
@@ -24,6 +25,7 @@ struct CommandLineRequest
     int exit_code = 0;
     QString data_dir; // --data-dir as given (relative to the working directory); empty: not given
     QString backup_file; // --backup-now as given (relative to the working directory)
+    QString restore_file; // --restore as given (relative to the working directory)
 };
 
 // Parses the program's arguments (the first one being the program itself). Qt's own
