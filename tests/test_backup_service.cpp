@@ -5,7 +5,10 @@
 #include "services/backup_service.h"
 #include "services/order_service.h"
 #include "support/test_env.h"
+#include "database/store_lock.h"
 #include "utils/clock.h"
+#include "utils/compressed_file.h"
+#include "utils/file_identity.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -16,11 +19,17 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QStorageInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <sstream>
 #include <thread>
 
@@ -35,8 +44,15 @@ struct CopyContents
     bool whole_sales = false; // every order has all its lines (three each here)
 };
 
-CopyContents read_copy(const QString &path)
+CopyContents read_copy(const QString &given)
 {
+    // A compressed copy is read from its content, written out beside the test.
+    QTemporaryDir unpacked;
+    QString path = given;
+    if (compressed_file::is_compressed(given)) {
+        path = unpacked.filePath(QStringLiteral("content.db"));
+        compressed_file::decompress(given, path);
+    }
     static int counter = 0;
     const QString name = QStringLiteral("copy-reader-%1").arg(++counter);
     CopyContents c;
@@ -125,6 +141,64 @@ std::pair<QString, bool> run_until(const QString &data_dir, const std::function<
     p.kill();
     p.waitForFinished(5000);
     return {err + QString::fromUtf8(p.readAllStandardError()), running};
+}
+
+// A store copy named for `name` in `folder`: compressed when the name ends in ".zst".
+void put_copy(const QString &db_path, const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    if (name.endsWith(QLatin1String(".zst")))
+        compressed_file::compress(db_path, path);
+    else
+        QFile::copy(db_path, path);
+}
+
+void write_text(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// Days from 2026-12-21 as daily copy names.
+QString name_of_day(int days_from_21st, bool compressed = true)
+{
+    const QDate d = QDate(2026, 12, 21).addDays(days_from_21st);
+    const QString name = BackupService::daily_file_name(day(d.year(), d.month(), d.day()));
+    return compressed ? name : name.chopped(4);
+}
+
+// Limits the size of any file this process writes, for as long as it lives: writing past
+// it fails as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+// Makes the store's file larger than the free space of its file system, without using
+// any: the rest of the file is a hole that SQLite never reads.
+bool make_store_larger_than_the_disk(const QString &db_path)
+{
+    QFile f(db_path);
+    const qint64 free = QStorageInfo(QFileInfo(db_path).absolutePath()).bytesAvailable();
+    return free > 0 && f.open(QIODevice::ReadWrite) && f.resize(free + qint64(1) * 1024 * 1024 * 1024);
 }
 
 } // namespace
@@ -231,35 +305,50 @@ private Q_SLOTS:
         const QString folder = BackupService::backups_dir();
         QCOMPARE(folder, dir.path() + QStringLiteral("/backups"));
         QVERIFY(QDir().mkpath(folder));
-        for (int d = 1; d <= 14; ++d)
-            QFile::copy(dir.db_path(), folder + QLatin1Char('/') + BackupService::daily_file_name(day(2026, 11, 16 + d)));
+        for (int d = 1; d <= 14; ++d) {
+            // The first week as plain copies, as the versions before compression wrote them.
+            const QString name = BackupService::daily_file_name(day(2026, 11, 16 + d));
+            if (d <= 7)
+                QFile::copy(dir.db_path(), folder + QLatin1Char('/') + name.chopped(4));
+            else
+                compressed_file::compress(dir.db_path(), folder + QLatin1Char('/') + name);
+        }
         // Files the program did not write are never removed.
         for (const QString &other : {QStringLiteral("notes.txt"), QStringLiteral("pos-before-upgrade.db")}) {
             QFile f(folder + QLatin1Char('/') + other);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QStringList daily = QDir(folder).entryList({QStringLiteral("pos-2026-*.db")}, QDir::Files, QDir::Name);
+        QStringList daily = QDir(folder).entryList({QStringLiteral("pos-2026-*")}, QDir::Files, QDir::Name);
         QCOMPARE(daily.size(), 14);
         const QString oldest = daily.first();
+        QCOMPARE(oldest, QStringLiteral("pos-2026-11-17.db"));
 
         QVERIFY(BackupService::daily_backup(dir.db_path(), folder, day(2026, 12, 5)));
-        daily = QDir(folder).entryList({QStringLiteral("pos-2026-*.db")}, QDir::Files, QDir::Name);
+        daily = QDir(folder).entryList({QStringLiteral("pos-2026-*")}, QDir::Files, QDir::Name);
         QCOMPARE(daily.size(), 14);
         QVERIFY(!daily.contains(oldest));
-        QCOMPARE(daily.last(), QStringLiteral("pos-2026-12-05.db"));
-        QCOMPARE(read_copy(folder + QStringLiteral("/pos-2026-12-05.db")).integrity, QStringLiteral("ok"));
+        QCOMPARE(daily.last(), QStringLiteral("pos-2026-12-05.db.zst"));
+        const QString written = folder + QStringLiteral("/pos-2026-12-05.db.zst");
+        QVERIFY(compressed_file::is_compressed(written));
+        QVERIFY(QFileInfo(written).size() * 4 < QFileInfo(dir.db_path()).size());
+        QCOMPARE(read_copy(written).integrity, QStringLiteral("ok"));
+        QCOMPARE(read_copy(written).orders, qint64(0));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/pos-before-upgrade.db")));
 
         // At most one copy a day: a later start on the same day leaves it as it is.
-        const QByteArray hash = file_hash(folder + QStringLiteral("/pos-2026-12-05.db"));
+        const QByteArray hash = file_hash(written);
         {
             Session s = SessionLocal();
             s.execute(QStringLiteral("UPDATE settings SET value = 'Changed' WHERE key = 'restaurant_name'"));
             s.commit();
         }
         QVERIFY(!BackupService::daily_backup(dir.db_path(), folder, day(2026, 12, 5)));
-        QCOMPARE(file_hash(folder + QStringLiteral("/pos-2026-12-05.db")), hash);
+        QCOMPARE(file_hash(written), hash);
+        // A plain copy of the day, as an earlier version of the program wrote it, counts too.
+        QVERIFY(QFile::rename(written, written.chopped(4)));
+        QVERIFY(!BackupService::daily_backup(dir.db_path(), folder, day(2026, 12, 5)));
+        QVERIFY(!QFileInfo::exists(written));
     }
 
     void failed_copy_leaves_no_file_data()
@@ -335,25 +424,43 @@ private Q_SLOTS:
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.first().at(0).toBool(), true);
         QCOMPARE(finished.first().at(1).toString(), QString());
-        QCOMPARE(QDir(folder).entryList({QStringLiteral("pos-*.db")}).size(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("pos-*.db.zst")}).size(), 1);
     }
 
     void backup_now_command_data()
     {
-        QTest::addColumn<QString>("file");   // relative to the test's data directory
+        QTest::addColumn<QString>("file");    // relative to the test's data directory
+        QTest::addColumn<QString>("setup");   // what `file` is made before the command
         QTest::addColumn<int>("exit_code");
-        QTest::addColumn<QString>("message"); // the start of the line on out or err
-        QTest::newRow("new file") << "copy.db" << 0 << "Backup written to ";
-        QTest::newRow("existing file replaced") << "old.db" << 0 << "Backup written to ";
-        QTest::newRow("missing folder") << "nowhere/copy.db" << 1 << "The backup could not be written: ";
-        QTest::newRow("the database itself") << "database/pos.db" << 1 << "The backup cannot replace the database itself.";
-        QTest::newRow("a folder") << "database" << 1 << "The backup needs a file name.";
+        QTest::addColumn<QString>("message"); // the line on out or err, %1 the data directory
+        QTest::addColumn<QString>("copy");    // where the copy lands; empty: nowhere
+        const QString written = QStringLiteral("Backup written to %1/");
+        const QString itself = QStringLiteral("The backup cannot replace the database itself.");
+        QTest::newRow("new file") << "copy.db" << "" << 0 << written + "copy.db" << "copy.db";
+        QTest::newRow("existing file replaced") << "old.db" << "" << 0 << written + "old.db" << "old.db";
+        QTest::newRow("compressed") << "copy.db.zst" << "" << 0 << written + "copy.db.zst" << "copy.db.zst";
+        QTest::newRow("missing folder") << "nowhere/copy.db" << "" << 1
+                                        << "The backup could not be written: %1/nowhere/copy.db: unable to open database file"
+                                        << "";
+        QTest::newRow("the database itself") << "database/pos.db" << "" << 1 << itself << "";
+        QTest::newRow("the database through another name") << "other-name.db" << "hard link" << 1 << itself << "";
+        QTest::newRow("the database's journal") << "database/pos.db-journal" << "" << 1 << itself << "";
+        QTest::newRow("a folder") << "database" << "" << 1 << "The backup needs a file name." << "";
+        QTest::newRow("link to a new file") << "usblink" << "link" << 0 << written + "usb/pos-copy.db" << "usb/pos-copy.db";
+        QTest::newRow("link to a link to an old file") << "usblink" << "link to link" << 0 << written + "usb/hop"
+                                                       << "usb/hop";
+        QTest::newRow("a FIFO") << "fifo" << "fifo" << 1 << "The backup cannot replace %1/fifo: it is not a regular file."
+                                << "";
+        QTest::newRow("link to a FIFO") << "fifolink" << "link to fifo" << 1
+                                        << "The backup cannot replace %1/fifo: it is not a regular file." << "";
     }
     void backup_now_command()
     {
         QFETCH(QString, file);
+        QFETCH(QString, setup);
         QFETCH(int, exit_code);
         QFETCH(QString, message);
+        QFETCH(QString, copy);
         TestDataDir dir;
         dir.seed();
         const QString target = dir.path() + QLatin1Char('/') + file;
@@ -362,18 +469,346 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("not a database");
         }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("usb")));
+        if (setup == QLatin1String("hard link"))
+            QVERIFY(::link(QFile::encodeName(dir.db_path()).constData(), QFile::encodeName(target).constData()) == 0);
+        if (setup == QLatin1String("link"))
+            QVERIFY(QFile::link(QStringLiteral("usb/pos-copy.db"), target)); // relative, to a file not there yet
+        if (setup == QLatin1String("link to link")) {
+            // usblink -> usb/pos-copy.db -> hop, an older copy
+            QVERIFY(QFile::copy(dir.path() + QStringLiteral("/old.db"), dir.path() + QStringLiteral("/usb/hop")));
+            QVERIFY(QFile::link(QStringLiteral("hop"), dir.path() + QStringLiteral("/usb/pos-copy.db")));
+            QVERIFY(QFile::link(QStringLiteral("usb/pos-copy.db"), target));
+        }
+        if (setup == QLatin1String("fifo") || setup == QLatin1String("link to fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(dir.path() + QStringLiteral("/fifo")).constData(), 0644) == 0);
+        if (setup == QLatin1String("link to fifo"))
+            QVERIFY(QFile::link(dir.path() + QStringLiteral("/fifo"), target));
+        const QStringList before = files_in(dir.path());
         const QByteArray db_before = file_hash(dir.db_path());
+
         std::ostringstream out;
         std::ostringstream err;
         QCOMPARE(BackupService::run_backup_now(dir.db_path(), target, out, err), exit_code);
-        const QString said = QString::fromStdString(exit_code == 0 ? out.str() : err.str());
-        QVERIFY2(said.startsWith(message) && said.endsWith(QLatin1Char('\n')) && said.count(QLatin1Char('\n')) == 1,
-                 qPrintable(said));
-        if (exit_code == 0) {
-            QCOMPARE(said, QStringLiteral("Backup written to %1\n").arg(target));
-            QCOMPARE(read_copy(target).integrity, QStringLiteral("ok"));
+        if (message.contains(QLatin1String("%1")))
+            message = message.arg(dir.path());
+        QCOMPARE(QString::fromStdString(exit_code == 0 ? out.str() : err.str()), message + QLatin1Char('\n'));
+        QCOMPARE(QString::fromStdString(exit_code == 0 ? err.str() : out.str()), QString());
+        if (!copy.isEmpty()) {
+            const CopyContents c = read_copy(dir.path() + QLatin1Char('/') + copy);
+            QCOMPARE(c.integrity, QStringLiteral("ok"));
+            QCOMPARE(c.orders, qint64(0));
+            QCOMPARE(compressed_file::is_compressed(dir.path() + QLatin1Char('/') + copy), copy.endsWith(QLatin1String(".zst")));
         }
+        // Links stay links, a FIFO stays a FIFO, and the store is as it was.
+        QCOMPARE(QFileInfo(target).isSymLink(), setup.startsWith(QLatin1String("link")));
+        if (setup.contains(QLatin1String("fifo")))
+            QCOMPARE(kind_of(dir.path() + QStringLiteral("/fifo")), FileKind::Other);
         QCOMPARE(file_hash(dir.db_path()), db_before);
+        if (exit_code != 0)
+            QCOMPARE(files_in(dir.path()), before);
+        if (setup == QLatin1String("link"))
+            QCOMPARE(files_in(dir.path() + QStringLiteral("/usb")), QStringList{QStringLiteral("pos-copy.db")});
+    }
+
+    // Only files named for a real date that hold a copy of a store count; the copy just
+    // written stays whatever the other names say; nothing else is touched.
+    void keeping_fourteen_copies_data()
+    {
+        QTest::addColumn<QList<int>>("copies");  // days from 2026-12-21 (negative: older)
+        QTest::addColumn<QList<int>>("removed"); // which of them go
+        QList<int> fortnight;
+        for (int d = -14; d < 0; ++d)
+            fortnight << d;
+        QTest::newRow("a fortnight before today") << fortnight << QList<int>{-14};
+        QList<int> future; // the clock was set back by a month
+        for (int d = 30; d < 44; ++d)
+            future << d;
+        QTest::newRow("clock set back") << future << QList<int>{30};
+        QTest::newRow("one stray copy of next year") << QList<int>{11, -1, -2} << QList<int>{};
+        QTest::newRow("fewer than fourteen") << QList<int>{-3, -2, -1} << QList<int>{};
+    }
+    void keeping_fourteen_copies()
+    {
+        QFETCH(QList<int>, copies);
+        QFETCH(QList<int>, removed);
+        TestDataDir dir;
+        dir.seed();
+        const QString folder = BackupService::backups_dir();
+        QVERIFY(QDir().mkpath(folder));
+        for (int d : copies)
+            put_copy(dir.db_path(), folder, name_of_day(d, d % 2 == 0)); // plain and compressed alike
+        // What is not a copy: an impossible date, a file that is no store, a damaged
+        // compressed file, a link, a folder, and a file of the operator's own.
+        QTemporaryDir elsewhere;
+        put_copy(dir.db_path(), folder, QStringLiteral("pos-1999-99-99.db"));
+        put_copy(dir.db_path(), folder, QStringLiteral("pos-2026-02-30.db.zst"));
+        write_text(folder + QStringLiteral("/pos-2026-01-01.db"), "notes, not a database");
+        write_text(folder + QStringLiteral("/pos-2026-01-02.db.zst"), QByteArray("\x28\xb5\x2f\xfd garbage", 14));
+        put_copy(dir.db_path(), elsewhere.path(), QStringLiteral("kept.db"));
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("kept.db")), folder + QStringLiteral("/pos-2026-01-03.db")));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("pos-2026-01-04.db")));
+        write_text(folder + QStringLiteral("/pos-2026-01-05.db.zst.txt"), "mine");
+        QStringList others = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        for (int d : copies)
+            others.removeAll(name_of_day(d, d % 2 == 0));
+        QHash<QString, QByteArray> hashes;
+        for (const QString &name : others)
+            hashes.insert(name, file_hash(folder + QLatin1Char('/') + name));
+
+        QVERIFY(BackupService::daily_backup(dir.db_path(), folder, day(2026, 12, 21)));
+
+        QStringList expected = others;
+        expected << name_of_day(0);
+        for (int d : copies)
+            if (!removed.contains(d))
+                expected << name_of_day(d, d % 2 == 0);
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name),
+                 expected);
+        for (const QString &name : others)
+            QCOMPARE(file_hash(folder + QLatin1Char('/') + name), hashes.value(name));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/pos-2026-01-03.db")).isSymLink());
+        QCOMPARE(read_copy(folder + QLatin1Char('/') + name_of_day(0)).integrity, QStringLiteral("ok"));
+
+        // A file in the way of today's copy that is no copy is left alone and reported.
+        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name_of_day(0)));
+        write_text(folder + QLatin1Char('/') + name_of_day(0), "mine");
+        QVERIFY_THROWS_EXCEPTION(BackupError, BackupService::daily_backup(dir.db_path(), folder, day(2026, 12, 21)));
+        QCOMPARE(file_bytes(folder + QLatin1Char('/') + name_of_day(0)), QByteArray("mine"));
+    }
+
+    // A step that fails reports SQLite's own reason for it, and leaves no file.
+    void failed_step_gives_sqlite_reason_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("plain") << "copy.db" << "disk I/O error";
+        QTest::newRow("compressed") << "copy.db.zst" << "disk I/O error";
+    }
+    void failed_step_gives_sqlite_reason()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        TestDataDir dir;
+        dir.seed();
+        {
+            Session s = SessionLocal();
+            for (int i = 0; i < 200; ++i) {
+                Product p;
+                p.name = QStringLiteral("Filler %1").arg(i);
+                p.description = QString(4000, QLatin1Char('x'));
+                s.add(p);
+            }
+            s.commit();
+        }
+        const QString folder = dir.path() + QStringLiteral("/copies");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QLatin1Char('/') + name;
+        QString what;
+        {
+            FileSizeLimit limit(256 * 1024); // the store is about 900 kB
+            try {
+                BackupService::write_copy(dir.db_path(), target);
+            } catch (const BackupError &e) {
+                what = QString::fromUtf8(e.what());
+            }
+        }
+        QCOMPARE(what, QStringLiteral("%1: %2").arg(target, reason));
+        QCOMPARE(files_in(folder), QStringList());
+    }
+
+    // Too little room: no copy, no partial file, the reason says so; --backup-now ends
+    // with exit code 1.
+    void copy_skipped_when_space_is_short()
+    {
+        TestDataDir dir;
+        dir.seed();
+        const QString folder = BackupService::backups_dir();
+        QVERIFY(make_store_larger_than_the_disk(dir.db_path()));
+        try {
+            BackupService::daily_backup(dir.db_path(), folder, day(2026, 12, 21));
+            QFAIL("a copy was written");
+        } catch (const BackupError &e) {
+            const QString what = QString::fromUtf8(e.what());
+            QVERIFY2(what.startsWith(QStringLiteral("not enough free space in %1: ").arg(folder)) && what.endsWith(QLatin1String(" MB free")),
+                     qPrintable(what));
+        }
+        QCOMPARE(files_in(folder), QStringList());
+        std::ostringstream out;
+        std::ostringstream err;
+        QCOMPARE(BackupService::run_backup_now(dir.db_path(), dir.path() + QStringLiteral("/copy.db"), out, err), 1);
+        QVERIFY2(QString::fromStdString(err.str()).startsWith(QStringLiteral("The backup could not be written: not enough free space in %1: ").arg(dir.path())),
+                 err.str().c_str());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/copy.db")));
+    }
+
+    // A till left on for days takes a copy on each new date; a failure is tried again
+    // after an hour, and on the next date at once.
+    void daily_copy_whenever_the_date_changes()
+    {
+        TestDataDir dir;
+        dir.seed();
+        const QString folder = BackupService::backups_dir();
+        DailyBackup backup(dir.db_path(), folder);
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        const Timestamp noon = Timestamp::from_civil({2026, 12, 20, 12, 0, 0, 0});
+        const qint64 hour = qint64(3600) * 1000000;
+        const auto at = [&](double hours) { return Timestamp{noon.usec + qint64(hours * double(hour))}; };
+        const auto run = [&](Timestamp when) {
+            const int before = finished.size();
+            if (!backup.start(when))
+                return QStringLiteral("not started");
+            if (!finished.wait(30000) || finished.size() != before + 1)
+                return QStringLiteral("no result");
+            return finished.last().at(1).toString().isEmpty() ? QStringLiteral("copied") : QStringLiteral("failed");
+        };
+        QCOMPARE(run(at(0)), QStringLiteral("copied"));
+        QCOMPARE(run(at(6)), QStringLiteral("not started"));
+        QCOMPARE(run(at(24)), QStringLiteral("copied"));
+        QCOMPARE(files_in(folder), (QStringList{QStringLiteral("pos-2026-12-20.db.zst"), QStringLiteral("pos-2026-12-21.db.zst")}));
+
+        // The folder becomes unusable: a failure, not tried again within the hour.
+        QVERIFY(QDir(folder).removeRecursively());
+        write_text(folder, "in the way");
+        QCOMPARE(run(at(48)), QStringLiteral("failed"));
+        QCOMPARE(run(at(48.5)), QStringLiteral("not started"));
+        QCOMPARE(run(at(49.1)), QStringLiteral("failed"));
+        QVERIFY(QFile::remove(folder));
+        QCOMPARE(run(at(49.5)), QStringLiteral("not started"));
+        QCOMPARE(run(at(72)), QStringLiteral("copied")); // the next date
+        QCOMPARE(files_in(folder), QStringList{QStringLiteral("pos-2026-12-23.db.zst")});
+    }
+
+    // A copy goes back in place, plain or compressed, and the replaced store is kept.
+    void restore_puts_a_copy_in_place_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "copy.db";
+        QTest::newRow("compressed") << "copy.db.zst";
+        QTest::newRow("compressed under another name") << "copy.bak";
+    }
+    void restore_puts_a_copy_in_place()
+    {
+        QFETCH(QString, name);
+        TestDataDir dir;
+        dir.seed();
+        const QString copy = dir.path() + QLatin1Char('/') + name;
+        std::ostringstream ignored;
+        QCOMPARE(BackupService::run_backup_now(dir.db_path(), dir.path() + QStringLiteral("/copy.db.zst"), ignored, ignored), 0);
+        if (name != QLatin1String("copy.db.zst")) {
+            if (name == QLatin1String("copy.db"))
+                compressed_file::decompress(dir.path() + QStringLiteral("/copy.db.zst"), copy);
+            else
+                QVERIFY(QFile::rename(dir.path() + QStringLiteral("/copy.db.zst"), copy));
+        }
+        QVERIFY(sell(three_lines())); // after the copy: the restore takes the store back before it
+        const QByteArray replaced = file_hash(dir.db_path());
+        QCOMPARE(read_copy(dir.db_path()).orders, qint64(1));
+
+        std::ostringstream out;
+        std::ostringstream err;
+        QCOMPARE(BackupService::run_restore(dir.db_path(), copy, out, err), 0);
+        QCOMPARE(QString::fromStdString(err.str()), QString());
+        QCOMPARE(QString::fromStdString(out.str()),
+                 QStringLiteral("Restored %1 to %2; the replaced database is kept as %2.before-restore\n").arg(copy, dir.db_path()));
+        const CopyContents restored = read_copy(dir.db_path());
+        QCOMPARE(restored.integrity, QStringLiteral("ok"));
+        QCOMPARE(restored.orders, qint64(0));
+        QCOMPARE(file_hash(dir.db_path() + QStringLiteral(".before-restore")), replaced);
+        QCOMPARE(files_in(dir.path() + QStringLiteral("/database")),
+                 (QStringList{QStringLiteral("pos.db"), QStringLiteral("pos.db.before-restore"), QStringLiteral("pos.db.lock")}));
+        // The program goes on with the restored store.
+        QVERIFY(sell(three_lines()));
+        QCOMPARE(read_copy(dir.db_path()).orders, qint64(1));
+    }
+
+    // A copy that fails its check, or a store in use, changes nothing at all.
+    void restore_refused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason"); // after "The copy cannot be restored: <file>: "
+        QTest::newRow("missing") << "missing" << "not a file";
+        QTest::newRow("a folder") << "folder" << "not a file";
+        QTest::newRow("not a database") << "text" << "not a copy of a database";
+        QTest::newRow("damaged pages") << "damaged" << "the integrity check failed: ";
+        QTest::newRow("compressed, cut short") << "cut short" << ": the compressed file is cut short";
+        QTest::newRow("another program's database") << "foreign" << "not a copy of a Tavolix database: the table users is missing";
+        QTest::newRow("the store itself") << "itself" << "this is the database itself";
+        QTest::newRow("store in use") << "in use" << "";
+    }
+    void restore_refused()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        TestDataDir dir;
+        dir.seed();
+        {
+            Session s = SessionLocal();
+            for (int i = 0; i < 100; ++i) {
+                Product p;
+                p.name = QStringLiteral("Filler %1").arg(i);
+                p.description = QString(3000, QLatin1Char('y'));
+                s.add(p);
+            }
+            s.commit();
+        }
+        QString copy = dir.path() + QStringLiteral("/copy.db");
+        std::ostringstream ignored;
+        QCOMPARE(BackupService::run_backup_now(dir.db_path(), copy, ignored, ignored), 0);
+        std::optional<StoreLock> running;
+        if (how == QLatin1String("missing"))
+            QVERIFY(QFile::remove(copy));
+        if (how == QLatin1String("folder"))
+            copy = dir.path() + QStringLiteral("/database");
+        if (how == QLatin1String("text"))
+            write_text(copy, "SQLite format 2, no really");
+        if (how == QLatin1String("damaged")) {
+            // Overwrite the middle of the products table's pages (the header stays whole).
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() / 2));
+            f.write(QByteArray(8192, '\x5a'));
+        }
+        if (how == QLatin1String("cut short")) {
+            compressed_file::compress(copy, copy + QStringLiteral(".zst"));
+            copy += QStringLiteral(".zst");
+            QFile f(copy);
+            QVERIFY(f.resize(f.size() / 2));
+        }
+        if (how == QLatin1String("foreign")) {
+            QVERIFY(QFile::remove(copy));
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            db.setDatabaseName(copy);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE notes (id INTEGER, text TEXT)"));
+            db.close();
+        }
+        if (how == QLatin1String("itself"))
+            copy = dir.path() + QStringLiteral("/database/../database/pos.db");
+        if (how == QLatin1String("in use"))
+            running.emplace(StoreLock::shared(dir.db_path())); // what a running program holds
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        const QStringList files_before = files_in(dir.path() + QStringLiteral("/database"));
+        const QByteArray store = file_hash(dir.db_path());
+
+        std::ostringstream out;
+        std::ostringstream err;
+        QCOMPARE(BackupService::run_restore(dir.db_path(), copy, out, err), 1);
+        QCOMPARE(QString::fromStdString(out.str()), QString());
+        const QString said = QString::fromStdString(err.str());
+        if (how == QLatin1String("in use"))
+            QCOMPARE(said, QStringLiteral("The database %1 is in use by a running Tavolix; close it and try again.\n").arg(dir.db_path()));
+        else
+            QVERIFY2(said.startsWith(QStringLiteral("The copy cannot be restored: %1").arg(copy)) && said.contains(reason)
+                         && said.count(QLatin1Char('\n')) == 1,
+                     qPrintable(said));
+        QCOMPARE(file_hash(dir.db_path()), store);
+        QStringList files_after = files_in(dir.path() + QStringLiteral("/database"));
+        files_after.removeAll(QStringLiteral("pos.db.lock"));
+        QStringList expected = files_before;
+        expected.removeAll(QStringLiteral("pos.db.lock"));
+        QCOMPARE(files_after, expected);
     }
 
     // A start of the program leaves today's copy in the data directory; a backup folder
@@ -384,11 +819,11 @@ private Q_SLOTS:
         const QString data = tmp.filePath(QStringLiteral("TavolixFood"));
         const QString before = today_name();
         const auto has_copy = [&data](const QString &) {
-            return !QDir(data + QStringLiteral("/backups")).entryList({QStringLiteral("pos-*.db")}, QDir::Files).isEmpty();
+            return !QDir(data + QStringLiteral("/backups")).entryList({QStringLiteral("pos-*.db.zst")}, QDir::Files).isEmpty();
         };
         const auto [err, running] = run_until(data, has_copy);
         QVERIFY2(running, qPrintable(err));
-        const QStringList copies = QDir(data + QStringLiteral("/backups")).entryList({QStringLiteral("pos-*.db")}, QDir::Files);
+        const QStringList copies = QDir(data + QStringLiteral("/backups")).entryList({QStringLiteral("pos-*.db.zst")}, QDir::Files);
         QCOMPARE(copies.size(), 1);
         QVERIFY2(copies.first() == before || copies.first() == today_name(), qPrintable(copies.first()));
     }

@@ -260,7 +260,8 @@ void check_store_file(const QString &path, const QString &shown)
         fail(sqlite_text(rc));
     QStringList problems;
     QStringList tables;
-    const auto rows = [&](const char *sql, QStringList *into) {
+    // A read that fails gives SQLite's reason after `lead`.
+    const auto rows = [&](const char *sql, QStringList *into, const QString &lead) {
         sqlite3_stmt *stmt = nullptr;
         int step = sqlite3_prepare_v2(c.db, sql, -1, &stmt, nullptr);
         if (step == SQLITE_OK)
@@ -269,12 +270,13 @@ void check_store_file(const QString &path, const QString &shown)
         const QString reason = QString::fromUtf8(sqlite3_errmsg(c.db));
         sqlite3_finalize(stmt);
         if (step != SQLITE_DONE)
-            fail(reason);
+            fail(lead + reason);
     };
-    rows("PRAGMA integrity_check", &problems);
+    const QString integrity = QStringLiteral("the integrity check failed: ");
+    rows("PRAGMA integrity_check", &problems, integrity);
     if (problems != QStringList{QStringLiteral("ok")})
-        fail(QStringLiteral("the integrity check failed: %1").arg(problems.mid(0, 3).join(QStringLiteral("; "))));
-    rows("SELECT name FROM sqlite_master WHERE type = 'table'", &tables);
+        fail(integrity + problems.mid(0, 3).join(QStringLiteral("; ")));
+    rows("SELECT name FROM sqlite_master WHERE type = 'table'", &tables, QString());
     for (const char *table : kRecordTables)
         if (!tables.contains(QString::fromLatin1(table)))
             fail(QStringLiteral("not a copy of a Tavolix database: the table %1 is missing").arg(QString::fromLatin1(table)));
