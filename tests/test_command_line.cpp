@@ -116,6 +116,16 @@ void TestCommandLine::commands_data()
                                    << "tavolix: --set-admin-password and --backup-now cannot be given together.";
     QTest::newRow("password takes no value") << QStringList{"--set-admin-password", "secret"} << A::Refuse << "" << ""
                                              << "tavolix: Unexpected argument 'secret'.";
+    QTest::newRow("restore") << QStringList{"--restore", "backups/pos-2026-12-20.db.zst", "-d", "/x"} << A::Restore << "/x"
+                             << "backups/pos-2026-12-20.db.zst" << "";
+    QTest::newRow("restore without a file") << QStringList{"--restore"} << A::Refuse << "" << ""
+                                            << "tavolix: Missing value after '--restore'.";
+    QTest::newRow("restore an empty name") << QStringList{"--restore="} << A::Refuse << "" << ""
+                                           << "tavolix: The file to restore must not be empty.";
+    QTest::newRow("restore and backup") << QStringList{"--backup-now", "c.db", "--restore", "c.db"} << A::Refuse << "" << ""
+                                        << "tavolix: --restore cannot be given with another command.";
+    QTest::newRow("restore and password") << QStringList{"--restore", "c.db", "--set-admin-password"} << A::Refuse << ""
+                                          << "" << "tavolix: --restore cannot be given with another command.";
 }
 
 void TestCommandLine::commands()
@@ -130,7 +140,7 @@ void TestCommandLine::commands()
     const CommandLineRequest r = parse_command_line(args);
     QCOMPARE(r.action, action);
     QCOMPARE(r.data_dir, data_dir);
-    QCOMPARE(r.backup_file, backup_file);
+    QCOMPARE(action == CommandLineRequest::Action::Restore ? r.restore_file : r.backup_file, backup_file);
     if (action == CommandLineRequest::Action::Refuse) {
         QCOMPARE(r.exit_code, kUsageErrorExitCode);
         QCOMPARE(r.text.section('\n', 0, 0), refusal);
@@ -138,6 +148,7 @@ void TestCommandLine::commands()
     const CommandLineRequest help = parse_command_line({"tavolix", "--help"});
     QVERIFY(help.text.contains("--set-admin-password"));
     QVERIFY(help.text.contains("--backup-now <file>"));
+    QVERIFY(help.text.contains("--restore <file>"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void set_admin_password_data();
     void set_admin_password();
     void backup_now();
+    void restore_refused_while_the_program_runs();
 };
 
 void TestCommandLineProgram::ends_leaving_data_dirs_alone_data()
@@ -240,6 +241,48 @@ void TestCommandLineProgram::backup_now()
     Session s = SessionLocal();
     QCOMPARE(s.query<Product>().count(), qint64(20));
     QVERIFY(admin_password::check(s, "pw"));
+}
+
+// --restore waits for no one: while a program runs on the store it changes nothing; once
+// that program has ended, the copy goes in place and the next start uses it.
+void TestCommandLineProgram::restore_refused_while_the_program_runs()
+{
+    QTemporaryDir sandbox;
+    const QString data = sandbox.filePath("shop");
+    const QString store = data + "/database/pos.db";
+    {
+        ProgramRun first(sandbox.path());
+        QVERIFY(first.run_to_end({"--data-dir", data, "--set-admin-password"}, "first secret\nfirst secret\n"));
+        ProgramRun copy(sandbox.path());
+        QVERIFY(copy.run_to_end({"--data-dir", data, "--backup-now", "copy.db.zst"}));
+        QCOMPARE(copy.exit_code(), 0);
+        ProgramRun second(sandbox.path());
+        QVERIFY(second.run_to_end({"--data-dir", data, "--set-admin-password"}, "second secret\nsecond secret\n"));
+    }
+    const QByteArray before = file_hash(store);
+    {
+        ProgramRun till(sandbox.path());
+        QVERIFY(till.start_until({"--data-dir", data}, "Initializing/Verifying database...\n"));
+        ProgramRun restore(sandbox.path());
+        QVERIFY(restore.run_to_end({"--data-dir", data, "--restore", "copy.db.zst"}));
+        QCOMPARE(restore.exit_code(), 1);
+        QCOMPARE(restore.out(), QString());
+        QCOMPARE(restore.err(), QString("The database %1 is in use by a running Tavolix; close it and try again.\n").arg(store));
+        QCOMPARE(file_hash(store), before);
+        QVERIFY(!QFileInfo::exists(store + ".before-restore"));
+    } // the till ends here
+
+    ProgramRun restore(sandbox.path());
+    QVERIFY(restore.run_to_end({"--data-dir", data, "--restore", "copy.db.zst"}));
+    QCOMPARE(restore.exit_code(), 0);
+    QCOMPARE(restore.out(), QString("Restored %1 to %2; the replaced database is kept as %2.before-restore\n")
+                                .arg(sandbox.filePath("copy.db.zst"), store));
+    QCOMPARE(file_hash(store + ".before-restore"), before);
+    TestDataDir guard;
+    engine().setup(store);
+    Session s = SessionLocal();
+    QVERIFY(admin_password::check(s, "first secret"));
+    QVERIFY(!admin_password::check(s, "second secret"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineProgram)

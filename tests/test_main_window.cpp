@@ -6,6 +6,8 @@
 #include "support/test_env.h"
 
 #include "database/db.h"
+#include "services/backup_service.h"
+#include "ui/backup_notice.h"
 #include "ui/clock_label.h"
 #include "ui/customers_screen.h"
 #include "ui/inventory_screen.h"
@@ -22,6 +24,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -475,6 +480,53 @@ private Q_SLOTS:
         QTimer::singleShot(0, &w, [&w]() { w.close(); });
         const auto guard = stuck_loop_guard();
         QCOMPARE(QApplication::exec(), 0);
+    }
+
+    // A failed daily copy shows on the notice line, as plain text, until it is dismissed
+    // or a later copy succeeds; on a new date the running window takes another copy.
+    void failed_daily_copy_shows_until_a_copy_succeeds()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        Timestamp now = Timestamp::from_civil({2026, 12, 20, 12, 0, 0, 0});
+        ScopedClockOverride clock([&now]() { return now; });
+        const QString folder = BackupService::backups_dir();
+        {
+            QFile blocker(folder); // a file where the folder should be: every copy fails
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        MainWindow &w = open_window();
+        BackupNotice *notice = w.backup_notice;
+        QVERIFY(notice && !notice->isVisible());
+        w.start_daily_backup();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+        QCOMPARE(notice->message()->text(), QStringLiteral("The daily backup failed: %1: Not a directory").arg(folder));
+        QCOMPARE(notice->message()->textFormat(), Qt::PlainText);
+        QCOMPARE(notice->dismiss_button()->accessibleName(), QStringLiteral("Dismiss"));
+        QVERIFY(w.backup_timer->isActive());
+        QCOMPARE(w.backup_timer->interval(), 60000);
+        if (qEnvironmentVariableIsSet("TAVOLIX_SHOTS"))
+            w.grab().save(QDir(qEnvironmentVariable("TAVOLIX_SHOTS")).filePath(QStringLiteral("backup-notice.png")));
+
+        QTest::mouseClick(notice->dismiss_button(), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+
+        // Two hours on, the same date: tried again, fails again, shown again.
+        now = Timestamp::from_civil({2026, 12, 20, 14, 0, 0, 0});
+        w.backup_timer->start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+
+        // The folder is mended; the next date's copy succeeds and the notice goes.
+        QVERIFY(QFile::remove(folder));
+        now = Timestamp::from_civil({2026, 12, 21, 0, 5, 0, 0});
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 30000);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/pos-2026-12-21.db.zst")));
+        now = Timestamp::from_civil({2026, 12, 22, 9, 0, 0, 0});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/pos-2026-12-22.db.zst")), 30000);
+        QVERIFY(!notice->isVisible());
+        w.backup_timer->stop();
+        qunsetenv("TZ");
+        tzset();
     }
 };
 
