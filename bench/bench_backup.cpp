@@ -1,7 +1,9 @@
 // The daily copy on a store of a year of trade: how long it takes alone, and what it
 // costs a sale stored while it runs. Sales arrive every 50 ms on the main thread (a
 // busier counter than any real one) while the worker copies; each sale's time is taken
-// from its start to its commit, against the same sales without a copy running.
+// from its start to its commit, against the same sales without a copy running. The
+// daily copy proper is compressed: its time, its size against the store's, and the time
+// of a restore of it.
 
 #include "bench.h"
 
@@ -12,6 +14,7 @@
 #include "utils/clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -67,6 +71,28 @@ double run()
         copy_ms.push_back(elapsed_ms(start));
     }
 
+    // The daily copy as the program takes it (copy, compress, rename), and its restore.
+    std::vector<double> compressed_ms;
+    const QString backups = QDir(dir.path()).filePath(QStringLiteral("backups"));
+    for (int i = 0; i < kCopies; ++i) {
+        QDir(backups).removeRecursively();
+        const auto start = std::chrono::steady_clock::now();
+        BackupService::daily_backup(db, backups, CivilTime{2027, 1, 1, 0, 0, 0, 0});
+        compressed_ms.push_back(elapsed_ms(start));
+    }
+    const QString daily = QDir(backups).filePath(BackupService::daily_file_name(CivilTime{2027, 1, 1, 0, 0, 0, 0}));
+    const double compressed_size = double(QFileInfo(daily).size());
+    double restore_ms = 0.0;
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto start = std::chrono::steady_clock::now();
+        if (BackupService::run_restore(db, daily, out, err) != 0)
+            std::fprintf(stderr, "backup bench: restore failed: %s", err.str().c_str());
+        restore_ms = elapsed_ms(start);
+        QFile::remove(db + QStringLiteral(".before-restore"));
+    }
+
     std::vector<double> idle;
     for (int i = 0; i < kIdleSales; ++i) {
         idle.push_back(timed_sale(cart));
@@ -96,6 +122,10 @@ double run()
     const double during_max = *std::max_element(during.begin(), during.end());
     std::printf("backup_store_mb_365k: %.1f\n", double(QFileInfo(db).size()) / (1024.0 * 1024.0));
     std::printf("backup_copy_ms_365k: %.1f\n", median(copy_ms));
+    std::printf("backup_compressed_copy_ms_365k: %.1f\n", median(compressed_ms));
+    std::printf("backup_compressed_mb_365k: %.1f\n", compressed_size / (1024.0 * 1024.0));
+    std::printf("backup_compression_ratio_365k: %.2f\n", double(QFileInfo(db).size()) / compressed_size);
+    std::printf("restore_compressed_ms_365k: %.1f\n", restore_ms);
     std::printf("backup_copy_during_sales_ms_365k: %.1f\n", busy_copy_ms);
     std::printf("backup_sales_during_copy: %d\n", int(during.size()));
     std::printf("sale_median_ms_idle: %.2f\n", idle_median);
