@@ -25,6 +25,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -509,6 +511,34 @@ private Q_SLOTS:
             QCOMPARE(files_in(dir.path()), before);
         if (setup == QLatin1String("link"))
             QCOMPARE(files_in(dir.path() + QStringLiteral("/usb")), QStringList{QStringLiteral("pos-copy.db")});
+    }
+
+    // The store's folder mounted a second time elsewhere: another path, the same file.
+    // Needs the right to mount (root in a container or CI machine); skipped otherwise.
+    void backup_now_refuses_the_store_through_a_bind_mount()
+    {
+        TestDataDir dir;
+        dir.seed();
+        const QString bound = dir.path() + QStringLiteral("/bound");
+        QVERIFY(QDir().mkpath(bound));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("--bind"), dir.path() + QStringLiteral("/database"), bound});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no right to mount here");
+        const std::unique_ptr<void, std::function<void(void *)>> unmount(&mount, [&bound](void *) {
+            QProcess::execute(QStringLiteral("umount"), {bound});
+        });
+        const QByteArray before = file_hash(dir.db_path());
+        QCOMPARE(FileIdentity::of(bound + QStringLiteral("/pos.db")).same_file(FileIdentity::of(dir.db_path())), true);
+        for (const QString &name : {QStringLiteral("pos.db"), QStringLiteral("POS.db"), QStringLiteral("pos.db-journal")}) {
+            std::ostringstream out;
+            std::ostringstream err;
+            QCOMPARE(BackupService::run_backup_now(dir.db_path(), bound + QLatin1Char('/') + name, out, err), 1);
+            QCOMPARE(QString::fromStdString(err.str()), QStringLiteral("The backup cannot replace the database itself.\n"));
+        }
+        QCOMPARE(file_hash(dir.db_path()), before);
+        QCOMPARE(files_in(bound), QStringList{QStringLiteral("pos.db")});
+        QVERIFY(sell(three_lines())); // the till's next sale still finds a writable store
     }
 
     // Only files named for a real date that hold a copy of a store count; the copy just
