@@ -733,8 +733,15 @@ private Q_SLOTS:
                 QVERIFY(QFile::rename(dir.path() + QStringLiteral("/copy.db.zst"), copy));
         }
         QVERIFY(sell(three_lines())); // after the copy: the restore takes the store back before it
+        write_text(dir.path() + QStringLiteral("/database/.pos.db.restore-k3x9"), "left by a restore cut short");
         const QByteArray replaced = file_hash(dir.db_path());
         QCOMPARE(read_copy(dir.db_path()).orders, qint64(1));
+        // The shop's account owns the store; a restore run by root (sudo) leaves it so.
+        const bool root = ::geteuid() == 0;
+        const uint owner = root ? 65534u : uint(::geteuid());
+        if (root)
+            QVERIFY(::chown(QFile::encodeName(dir.db_path()).constData(), owner, owner) == 0);
+        QVERIFY(QFile::setPermissions(dir.db_path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
 
         std::ostringstream out;
         std::ostringstream err;
@@ -746,6 +753,9 @@ private Q_SLOTS:
         QCOMPARE(restored.integrity, QStringLiteral("ok"));
         QCOMPARE(restored.orders, qint64(0));
         QCOMPARE(file_hash(dir.db_path() + QStringLiteral(".before-restore")), replaced);
+        QCOMPARE(QFileInfo(dir.db_path()).ownerId(), owner);
+        QCOMPARE(QFileInfo(dir.db_path()).permissions() & QFileDevice::Permissions(0x7077), // owner, group, others
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
         QCOMPARE(files_in(dir.path() + QStringLiteral("/database")),
                  (QStringList{QStringLiteral("pos.db"), QStringLiteral("pos.db.before-restore"), QStringLiteral("pos.db.lock")}));
         // The program goes on with the restored store.

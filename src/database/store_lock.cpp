@@ -19,7 +19,9 @@ namespace {
 int open_lock_file(const QString &db_path)
 {
     const QString path = StoreLock::lock_path(db_path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Read-only is enough for flock, so a lock file made by another account (a restore
+    // run with sudo) still serves; not inherited by the programs the run starts.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         throw std::runtime_error(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
     return fd;

@@ -27,6 +27,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -177,16 +178,21 @@ void copy_into(const QString &db_path, const QString &temp, const QString &shown
         fail(rc);
 }
 
-// Left by a run that ended while copying (power cut, killed process): only the
-// program's own temporary names.
-void remove_stale_temporaries(const QString &dir)
+// The files in `dir` whose whole names match `ours` (the program's own temporary names).
+void remove_matching(const QString &dir, const QRegularExpression &ours)
 {
-    static const QRegularExpression ours(
-        QStringLiteral("^\\.pos-\\d{4}-\\d{2}-\\d{2}\\.db(\\.zst)?\\.(part|plain)-[0-9a-z]+(-journal)?$"));
     const QDir folder(dir);
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
         if (ours.match(name).hasMatch())
             QFile::remove(folder.filePath(name));
+}
+
+// Left by a run that ended while copying (power cut, killed process).
+void remove_stale_temporaries(const QString &dir)
+{
+    static const QRegularExpression ours(
+        QStringLiteral("^\\.pos-\\d{4}-\\d{2}-\\d{2}\\.db(\\.zst)?\\.(part|plain)-[0-9a-z]+(-journal)?$"));
+    remove_matching(dir, ours);
 }
 
 struct DailyCopy
@@ -317,6 +323,28 @@ void keep_replaced_store(const QString &db_path, const QString &kept)
         QFile::remove(temp);
         throw;
     }
+}
+
+// The restored file keeps the store's owner and mode, so that a restore run by another
+// account (sudo) leaves a store that the shop's account can still write.
+void keep_owner_and_mode(const QString &db_path, const QString &staged)
+{
+    QFile::setPermissions(staged, QFileInfo(db_path).permissions());
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(db_path).constData(), &st) == 0)
+        (void)::chown(QFile::encodeName(staged).constData(), st.st_uid, st.st_gid);
+#endif
+}
+
+// Left by a restore that ended early (power cut, killed process); only run while the
+// store's lock is held alone.
+void remove_stale_restore_files(const QString &db_path)
+{
+    const QFileInfo store(db_path);
+    const QRegularExpression ours(QStringLiteral("^\\.%1(\\.before-restore\\.part|\\.restore)-[0-9a-z]+(-journal)?$")
+                                      .arg(QRegularExpression::escape(store.fileName())));
+    remove_matching(store.absolutePath(), ours);
 }
 
 } // namespace
@@ -463,6 +491,7 @@ int BackupService::run_restore(const QString &db_path, const QString &file, std:
                 << " is in use by a running Tavolix; close it and try again." << std::endl;
             return 1;
         }
+        remove_stale_restore_files(db_path);
         const qint64 content = compressed_file::is_compressed(copy) ? compressed_file::content_size(copy) : QFileInfo(copy).size();
         const QStorageInfo storage(folder);
         if (content > 0 && storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < content + kSpareBytes)
@@ -480,7 +509,7 @@ int BackupService::run_restore(const QString &db_path, const QString &file, std:
         if (had_store) {
             settle_store(db_path);
             keep_replaced_store(db_path, kept);
-            QFile::setPermissions(staged, QFileInfo(db_path).permissions());
+            keep_owner_and_mode(db_path, staged);
         }
         rename_into_place(staged, db_path);
         staged.clear();
