@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// Tells a restore whether a program is running on a store. Every run that works on the
-// store holds a shared lock on the file "<store>.lock" beside it (flock), from before it
-// first opens the store until the process ends, however it ends; a restore needs the
+// Tells a restore whether a program is running on a store. The program and the password
+// command hold a shared lock on the file "<store>.lock" beside it (flock), from before
+// they first open the store until the process ends, however it ends; a restore needs the
 // lock exclusively and so is refused while any such run is alive. SQLite's own locks
 // cannot tell this: a running program holds none between two statements.
 class StoreLock
