@@ -37,6 +37,40 @@ Customer &CustomerService::add_new(Session &session, Customer customer)
     return session.add(std::move(customer));
 }
 
+namespace {
+
+// Whether a customer is stored under the key now; a store that cannot say leaves the
+// first failure to be reported.
+bool key_taken(Session &session, qint64 id) noexcept
+{
+    try {
+        return session.get<Customer>(QVariant(static_cast<qlonglong>(id))).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+Customer CustomerService::store_new(Session &session, const Customer &customer)
+{
+    // The key is taken from the store as it stands and its uniqueness settles any race;
+    // only a key that another till has since stored is a reason to try again.
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        const Customer &queued = add_new(session, customer);
+        const Customer stored = queued;
+        try {
+            session.commit();
+            return stored;
+        } catch (const DatabaseError &) {
+            // commit() has rolled the attempt back.
+            if (attempt >= kAttempts || !key_taken(session, stored.id))
+                throw;
+        }
+    }
+}
+
 CustomerService::Row CustomerService::row(const Customer &customer)
 {
     return Row{customer.name.value_or(QString()), customer.mobile.value_or(QString()), customer.email.value_or(QString()),
