@@ -104,17 +104,23 @@ private Q_SLOTS:
         const std::vector<Order> orders = s.query<Order>().all();
         QCOMPARE(int(orders.size()), 400);
         QSet<QString> invoices;
+        QSet<qint64> seconds;
         const QRegularExpression shape(QStringLiteral("^INV-\\d{10}$"));
         for (const Order &order : orders) {
             const QString invoice = order.invoice_no.value_or(QString());
             QVERIFY2(shape.match(invoice).hasMatch(), qPrintable(invoice));
             invoices.insert(invoice);
+            seconds.insert(order.date_time->seconds());
         }
         QCOMPARE(invoices.size(), 400);
+        QVERIFY2(seconds.size() < 200, "the tills sold many times inside one second");
         // Every sale whole: its line, its payment, its record of the stock taken.
         QCOMPARE(s.query<OrderItem>().count(), qint64(400));
         QCOMPARE(s.query<Payment>().count(), qint64(400));
-        QCOMPARE(count_rows(QStringLiteral("SELECT COUNT(*) FROM sale_stock WHERE quantity = ?"), {1.0}), qint64(400));
+        QCOMPARE(count_rows(QStringLiteral("SELECT COUNT(*) FROM sale_stock s JOIN order_items i ON i.id = s.order_item_id "
+                                           "AND i.order_id = s.order_id WHERE s.quantity = ?"),
+                            {1.0}),
+                 qint64(400));
     }
 
     // Tills working on the same orders as a sale goes on: the stock ends exact, every

@@ -7,6 +7,7 @@
 #include "utils/settings_manager.h"
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,7 @@ Order new_order(const QString &invoice_no, std::optional<qint64> user_id, const 
 // and each line records what it took.
 void add_lines(Session &session, qint64 order_id, const Cart &cart)
 {
+    std::vector<sale_stock::Line> taken;
     for (const Cart::Item &item : cart) {
         const CartEntry &entry = item.second;
         const std::optional<Product> product = session.get<Product>(id_value(entry.product.id));
@@ -68,8 +70,9 @@ void add_lines(Session &session, qint64 order_id, const Cart &cart)
         line.total_price = entry.qty * *line.unit_price;
         const OrderItem &stored = session.add(line);
         session.flush(); // the record of the stock taken names the line
-        sale_stock::take(session, order_id, stored.id, product->id, entry.qty, product->track_inventory.value_or(false));
+        taken.push_back({stored.id, product->id, entry.qty, product->track_inventory.value_or(false)});
     }
+    sale_stock::take(session, order_id, std::move(taken));
 }
 
 void add_payments(Session &session, qint64 order_id, const Payments &payments)

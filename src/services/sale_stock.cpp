@@ -2,6 +2,7 @@
 
 #include "database/db.h"
 
+#include <algorithm>
 #include <map>
 
 namespace sale_stock {
@@ -53,13 +54,16 @@ std::map<qint64, double> by_lines_of_tracked_products(Session &session, qint64 o
 
 } // namespace
 
-void take(Session &session, qint64 order_id, qint64 order_item_id, qint64 product_id, qint64 quantity, bool tracked)
+void take(Session &session, qint64 order_id, std::vector<Line> lines)
 {
-    if (tracked)
-        change_stock(session, product_id, -double(quantity));
-    session.execute(
-        QStringLiteral("INSERT INTO sale_stock (order_id, order_item_id, product_id, quantity) VALUES (?, ?, ?, ?)"),
-        {key(order_id), key(order_item_id), key(product_id), tracked ? double(quantity) : 0.0});
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.product_id < b.product_id; });
+    for (const Line &line : lines) {
+        if (line.tracked)
+            change_stock(session, line.product_id, -double(line.quantity));
+        session.execute(
+            QStringLiteral("INSERT INTO sale_stock (order_id, order_item_id, product_id, quantity) VALUES (?, ?, ?, ?)"),
+            {key(order_id), key(line.order_item_id), key(line.product_id), line.tracked ? double(line.quantity) : 0.0});
+    }
 }
 
 void put_back(Session &session, qint64 order_id)
