@@ -55,19 +55,21 @@ bool key_taken(Session &session, qint64 id) noexcept
 Customer CustomerService::store_new(Session &session, const Customer &customer)
 {
     // The key is taken from the store as it stands and its uniqueness settles any race;
-    // only a key that another till has since stored is a reason to try again.
+    // only a key that another till has since stored is a reason to try again. The insert
+    // is the one write that can clash; a failed commit after it is never retried.
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
-        const Customer &queued = add_new(session, customer);
-        const Customer stored = queued;
+        const Customer stored = add_new(session, customer);
         try {
-            session.commit();
-            return stored;
+            session.flush();
         } catch (const DatabaseError &) {
-            // commit() has rolled the attempt back.
+            session.rollback();
             if (attempt >= kAttempts || !key_taken(session, stored.id))
                 throw;
+            continue;
         }
+        session.commit();
+        return stored;
     }
 }
 

@@ -114,11 +114,13 @@ std::pair<std::optional<Order>, QString> OrderService::create_order(
         const qint64 second = Clock::now_utc().seconds();
         for (int attempt = 1;; ++attempt) {
             const QString invoice_no = invoice_numbers::time_based(session, prefix, second, attempt > 1);
+            bool order_row_written = false;
             try {
                 Order &stored = session.add(new_order(invoice_no, user_id, order_type, table_id, customer_id, subtotal,
                                                       tax_amount, discount_amount, grand_total, payments, notes));
                 // The lines need the order's id; the unique invoice number is checked here.
                 session.flush();
+                order_row_written = true;
                 add_lines(session, stored.id, cart_items);
                 add_payments(session, stored.id, payments);
                 session.commit();
@@ -126,7 +128,9 @@ std::pair<std::optional<Order>, QString> OrderService::create_order(
                 return {reread(session, written), QString()};
             } catch (const DatabaseError &) {
                 session.rollback();
-                if (attempt >= kInvoiceAttempts || !invoice_taken_now(session, invoice_no))
+                // Only the order row can clash on its number. A failure after it (the
+                // commit's included) is never retried: the sale may be stored already.
+                if (order_row_written || attempt >= kInvoiceAttempts || !invoice_taken_now(session, invoice_no))
                     throw;
                 // Another till took the number: nothing of this attempt remains; choose again.
             } catch (...) {
