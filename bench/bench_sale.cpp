@@ -131,7 +131,10 @@ public:
         insert_line_ = std::make_unique<FloorStatement>(
             db_, "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, notes) "
                  "VALUES (?, ?, ?, ?, ?, ?)");
-        update_stock_ = std::make_unique<FloorStatement>(db_, "UPDATE products SET current_stock = ? WHERE id = ?");
+        update_stock_ = std::make_unique<FloorStatement>(
+            db_, "UPDATE products SET current_stock = COALESCE(current_stock, 0) + ? WHERE id = ?");
+        insert_stock_ = std::make_unique<FloorStatement>(
+            db_, "INSERT INTO sale_stock (order_id, order_item_id, product_id, quantity) VALUES (?, ?, ?, ?)");
         insert_payment_ = std::make_unique<FloorStatement>(
             db_, "INSERT INTO payments (order_id, method, amount, transaction_no, date_time) VALUES (?, ?, ?, ?, ?)");
     }
@@ -145,6 +148,7 @@ public:
         read_product_.reset();
         insert_line_.reset();
         update_stock_.reset();
+        insert_stock_.reset();
         insert_payment_.reset();
         sqlite3_close(db_);
     }
@@ -166,8 +170,9 @@ public:
         read_prefix_->run();
 
         const Timestamp now = Clock::now_utc();
+        const std::string invoice = prefix + std::to_string(now.seconds());
         s = insert_order_->get();
-        bind_text(s, 1, prefix + std::to_string(now.seconds()));
+        bind_text(s, 1, invoice);
         bind_text(s, 2, now.to_db_text().toStdString());
         sqlite3_bind_null(s, 3);
         sqlite3_bind_int64(s, 4, 2);
@@ -202,7 +207,6 @@ private:
         }
         const double price = sqlite3_column_double(s, 6);
         const bool tracked = sqlite3_column_int(s, 11) != 0;
-        const double stock = sqlite3_column_double(s, 12);
         read_product_->run();
 
         s = insert_line_->get();
@@ -213,12 +217,19 @@ private:
         sqlite3_bind_double(s, 5, qty * price);
         sqlite3_bind_null(s, 6);
         insert_line_->run();
+        const sqlite3_int64 line_id = sqlite3_last_insert_rowid(db_);
         if (tracked) {
             s = update_stock_->get();
-            sqlite3_bind_double(s, 1, stock - qty);
+            sqlite3_bind_double(s, 1, -double(qty));
             sqlite3_bind_int64(s, 2, product_id);
             update_stock_->run();
         }
+        s = insert_stock_->get();
+        sqlite3_bind_int64(s, 1, order_id);
+        sqlite3_bind_int64(s, 2, line_id);
+        sqlite3_bind_int64(s, 3, product_id);
+        sqlite3_bind_double(s, 4, tracked ? double(qty) : 0.0);
+        insert_stock_->run();
     }
 
     void add_payment(sqlite3_int64 order_id, const char *method, double amount, Timestamp at)
@@ -235,7 +246,7 @@ private:
     std::vector<qint64> ids_;
     sqlite3 *db_ = nullptr;
     std::unique_ptr<FloorStatement> begin_, commit_, set_prefix_, read_prefix_, insert_order_, read_product_, insert_line_,
-        update_stock_, insert_payment_;
+        update_stock_, insert_stock_, insert_payment_;
 };
 
 double run()

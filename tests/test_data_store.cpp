@@ -120,6 +120,13 @@ private Q_SLOTS:
                                   << QStringList{"0|key|VARCHAR|1|NULL|1", "1|value|VARCHAR|0|NULL|0"}
                                   << QStringList{"ix_settings_key|0|c", "sqlite_autoindex_settings_1|1|pk"}
                                   << QStringList{};
+        // The program's own table beside the record schema: what each sale line took.
+        QTest::newRow("sale_stock")
+            << "sale_stock"
+            << QStringList{"0|id|INTEGER|1|NULL|1", "1|order_id|INTEGER|0|NULL|0", "2|order_item_id|INTEGER|0|NULL|0",
+                           "3|product_id|INTEGER|0|NULL|0", "4|quantity|FLOAT|0|NULL|0"}
+            << QStringList{"ix_sale_stock_id|0|c", "ix_sale_stock_order_id|0|c"}
+            << QStringList{"order_items|order_item_id|id", "orders|order_id|id", "products|product_id|id"};
     }
 
     void schema()
@@ -158,7 +165,7 @@ private Q_SLOTS:
         Session s = SessionLocal();
         QCOMPARE(rows_as_text(s, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
                  (QStringList{"categories", "customers", "order_items", "orders", "payments", "products",
-                              "restaurant_tables", "settings", "users"}));
+                              "restaurant_tables", "sale_stock", "settings", "users"}));
     }
 
     void existing_table_is_never_altered()

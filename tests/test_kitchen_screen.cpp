@@ -387,21 +387,36 @@ private Q_SLOTS:
         QVERIFY(card && label_with_text(card, QStringLiteral("#INV-KEPT")));
     }
 
-    // The step is the one the card offered, even when the order moved on elsewhere.
-    void press_acts_on_the_status_the_card_was_built_with()
+    // A card left behind by another screen or till: the press writes nothing, and the
+    // reload shows the order as it stands now.
+    void stale_card_changes_nothing_and_reloads_data()
     {
+        QTest::addColumn<QString>("elsewhere"); // the status another screen or till set
+        QTest::addColumn<QString>("shown");     // the card's button after the press; empty: no card
+        QTest::newRow("moved on to preparing") << vocab::kPreparing << QStringLiteral("Mark Ready");
+        QTest::newRow("finished meanwhile") << vocab::kReady << QString();
+        QTest::newRow("voided meanwhile") << vocab::kCancelled << QString();
+    }
+    void stale_card_changes_nothing_and_reloads()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, shown);
         const Order order = store_order(sale(QStringLiteral("INV-4"), 0));
         KitchenScreen screen;
         screen.show();
         QPushButton *start = action_button(only_card(screen));
+        QCOMPARE(start->text(), QStringLiteral("Start Preparing"));
         {
             Session session = SessionLocal();
-            session.execute(QStringLiteral("UPDATE orders SET status = 'Preparing' WHERE id = ?"), {order.id});
+            session.execute(QStringLiteral("UPDATE orders SET status = ? WHERE id = ?"), {elsewhere, order.id});
             session.commit();
         }
         QTest::mouseClick(start, Qt::LeftButton);
-        QCOMPARE(stored_order(order.id)->status.value_or(QString()), vocab::kPreparing);
-        QCOMPARE(action_button(only_card(screen))->text(), QStringLiteral("Mark Ready"));
+        QCOMPARE(stored_order(order.id)->status.value_or(QString()), elsewhere);
+        if (shown.isEmpty())
+            QVERIFY(placed_cards(screen).empty());
+        else
+            QCOMPARE(action_button(only_card(screen))->text(), shown);
     }
 
     void refresh_and_timer_pick_up_a_sale_stored_elsewhere()

@@ -41,8 +41,9 @@ private Q_SLOTS:
         QCOMPARE(KitchenService::next_status(current).value_or(QString()), next);
     }
 
-    // The step is taken from the status the caller saw, not from the stored one, and only
-    // the status column changes.
+    // The step is taken from the status the caller saw, and only while the stored status
+    // is still that one: an order moved on or voided elsewhere meanwhile is left as it is.
+    // Only the status column changes.
     void advance_order_status_data()
     {
         QTest::addColumn<QString>("stored");
@@ -53,8 +54,11 @@ private Q_SLOTS:
         QTest::newRow("preparing to ready") << vocab::kPreparing << vocab::kPreparing << true << vocab::kReady;
         QTest::newRow("ready stays") << vocab::kReady << vocab::kReady << false << vocab::kReady;
         QTest::newRow("cancelled stays") << vocab::kCancelled << vocab::kCancelled << false << vocab::kCancelled;
-        QTest::newRow("seen new, stored preparing") << vocab::kPreparing << vocab::kNew << true << vocab::kPreparing;
-        QTest::newRow("seen preparing, stored new") << vocab::kNew << vocab::kPreparing << true << vocab::kReady;
+        QTest::newRow("seen new, stored preparing") << vocab::kPreparing << vocab::kNew << false << vocab::kPreparing;
+        QTest::newRow("seen new, stored ready") << vocab::kReady << vocab::kNew << false << vocab::kReady;
+        QTest::newRow("seen preparing, stored new") << vocab::kNew << vocab::kPreparing << false << vocab::kNew;
+        QTest::newRow("seen new, voided") << vocab::kCancelled << vocab::kNew << false << vocab::kCancelled;
+        QTest::newRow("seen preparing, voided") << vocab::kCancelled << vocab::kPreparing << false << vocab::kCancelled;
     }
     void advance_order_status()
     {

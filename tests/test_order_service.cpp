@@ -197,7 +197,11 @@ private Q_SLOTS:
     void deleted_products_are_skipped();
     void invoice_number_data();
     void invoice_number();
-    void second_sale_in_same_second_fails_and_changes_nothing();
+    void second_sale_in_same_second_takes_the_next_number();
+    void taken_numbers_are_skipped_data();
+    void taken_numbers_are_skipped();
+    void number_taken_meanwhile_data();
+    void number_taken_meanwhile();
     void store_failure_rolls_back_everything_data();
     void store_failure_rolls_back_everything();
     void unavailable_store_is_reported_data();
@@ -478,7 +482,9 @@ void TestOrderService::invoice_number()
     QCOMPARE(stored_order(order->id).invoice_no, std::optional<QString>(invoice));
 }
 
-void TestOrderService::second_sale_in_same_second_fails_and_changes_nothing()
+// Two sales in one second (two tills, or one quick one): both are stored, the second
+// under the next number, each whole.
+void TestOrderService::second_sale_in_same_second_takes_the_next_number()
 {
     Store store;
     const Product tea = store.add_product(QStringLiteral("Masala Tea"), 20.0, true, 10.0);
@@ -488,24 +494,127 @@ void TestOrderService::second_sale_in_same_second_fails_and_changes_nothing()
 
     const auto first = sell(cart_of({{tea, 1}}));
     QCOMPARE(first.second, QString());
-    QVERIFY(first.first);
-    const QStringList after_first = store.snapshot();
+    QCOMPARE(first.first->invoice_no, std::optional<QString>(kInvoice));
 
     now += 800000; // still the same whole second
     const auto second = sell(cart_of({{dosa, 3}, {tea, 2}}), Payments::of(100.0, 5.0, 0.0), vocab::kDineIn);
-
-    QCOMPARE(second.second, QStringLiteral("UNIQUE constraint failed: orders.invoice_no"));
-    QVERIFY(!second.first);
-    QCOMPARE(store.snapshot(), after_first);
+    QCOMPARE(second.second, QString());
+    QVERIFY(second.first);
+    QCOMPARE(second.first->invoice_no, std::optional<QString>(QStringLiteral("INV-1700000001")));
+    QCOMPARE(lines_of(*second.first).size(), size_t(2));
+    QCOMPARE(payment_rows(*second.first), (QStringList{"Cash=100", "UPI=5"}));
+    QCOMPARE(store.product(tea.id).current_stock, std::optional<double>(7.0));
+    QCOMPARE(store.product(dosa.id).current_stock, std::optional<double>(7.0));
     QVERIFY(nothing_holds_the_file());
 
-    // Nothing of the failed sale holds the file: the next second's sale goes through.
+    // The next second's own number is taken by now: the one after it.
     now += 200000;
     const auto third = sell(cart_of({{dosa, 1}}));
     QCOMPARE(third.second, QString());
-    QVERIFY(third.first);
-    QCOMPARE(third.first->invoice_no, std::optional<QString>(QStringLiteral("INV-1700000001")));
-    QCOMPARE(store.product(dosa.id).current_stock, std::optional<double>(9.0));
+    QCOMPARE(third.first->invoice_no, std::optional<QString>(QStringLiteral("INV-1700000002")));
+    QCOMPARE(store.product(dosa.id).current_stock, std::optional<double>(6.0));
+}
+
+void TestOrderService::taken_numbers_are_skipped_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("taken"); // invoice numbers stored before the sale
+    QTest::addColumn<QString>("invoice");
+    const QStringList run = [] {
+        QStringList out;
+        for (int i = 0; i < 70; ++i) // more than one read's page
+            out << QStringLiteral("INV-%1").arg(kSaleSecond + i);
+        return out;
+    }();
+    QTest::newRow("free") << "INV-" << QStringList{"INV-1699999999"} << kInvoice;
+    QTest::newRow("taken") << "INV-" << QStringList{kInvoice} << "INV-1700000001";
+    QTest::newRow("a run taken") << "INV-" << QStringList{"INV-1700000002", kInvoice, "INV-1700000001"}
+                                 << "INV-1700000003";
+    QTest::newRow("the gap above") << "INV-" << QStringList{kInvoice, "INV-1700000002"} << "INV-1700000001";
+    QTest::newRow("a long run") << "INV-" << run << "INV-1700000070";
+    QTest::newRow("other texts between") << "INV-"
+                                         << QStringList{kInvoice, "INV-1700000000-A", "INV-17000000001",
+                                                        "INV-1700000001", "INV-1700000001 "}
+                                         << "INV-1700000002";
+    QTest::newRow("another prefix") << "INV-" << QStringList{"TBL/1700000000"} << kInvoice;
+    QTest::newRow("empty prefix") << "" << QStringList{"1700000000", "INV-1700000001"} << "1700000001";
+}
+
+void TestOrderService::taken_numbers_are_skipped()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, invoice);
+    Store store(true, prefix);
+    {
+        Session s = SessionLocal();
+        for (const QString &number : taken) {
+            Order o;
+            o.invoice_no = number;
+            s.add(o);
+        }
+        s.commit();
+    }
+    const Product dosa = store.add_product(QStringLiteral("Dosa"), 50.0, true, 10.0);
+    const ScopedClockOverride clock([] { return at(kSaleSecond); });
+
+    const auto [order, error] = sell(cart_of({{dosa, 2}}));
+
+    QCOMPARE(error, QString());
+    QVERIFY(order);
+    QCOMPARE(order->invoice_no.value_or(QString()), invoice);
+    QCOMPARE(stored_order(order->id).invoice_no.value_or(QString()), invoice);
+    QCOMPARE(store.product(dosa.id).current_stock, std::optional<double>(8.0));
+}
+
+// Another till stores a sale under the number after this sale has chosen it and before
+// its order row is written (here: while the order row asks the clock for its time).
+// The sale is tried again under the next number, or, if the store then fails, nothing
+// of it remains.
+void TestOrderService::number_taken_meanwhile_data()
+{
+    QTest::addColumn<QString>("then_lost"); // a table gone after the clash; empty: none
+    QTest::addColumn<QString>("error");
+    QTest::newRow("stored under the next number") << QString() << QString();
+    QTest::newRow("the store fails on the second try") << "payments" << "no such table: payments";
+}
+
+void TestOrderService::number_taken_meanwhile()
+{
+    QFETCH(QString, then_lost);
+    QFETCH(QString, error);
+    Store store;
+    const Product tea = store.add_product(QStringLiteral("Masala Tea"), 20.0, true, 10.0);
+    int calls = 0;
+    const ScopedClockOverride clock([&] {
+        if (++calls == 2) { // the order row's time, after the number was chosen
+            Session other = SessionLocal();
+            Order o;
+            o.invoice_no = kInvoice;
+            other.add(o);
+            if (!then_lost.isEmpty())
+                other.execute(QStringLiteral("DROP TABLE ") + then_lost);
+            other.commit();
+        }
+        return at(kSaleSecond);
+    });
+
+    const auto [order, message] = sell(cart_of({{tea, 3}}), Payments::of(60.0, 45.0, 0.0));
+
+    QCOMPARE(message, error);
+    QVERIFY(nothing_holds_the_file());
+    Session s = SessionLocal();
+    QCOMPARE(s.query<Order>().count(), qint64(error.isEmpty() ? 2 : 1));
+    if (error.isEmpty()) {
+        QCOMPARE(order->invoice_no, std::optional<QString>(QStringLiteral("INV-1700000001")));
+        QCOMPARE(lines_of(*order).size(), size_t(1));
+        QCOMPARE(payment_rows(*order), (QStringList{"Cash=60", "UPI=45"}));
+        QCOMPARE(store.product(tea.id).current_stock, std::optional<double>(7.0));
+    } else {
+        QVERIFY(!order);
+        QCOMPARE(s.query<OrderItem>().count(), qint64(0));
+        QCOMPARE(store.product(tea.id).current_stock, std::optional<double>(10.0));
+    }
 }
 
 void TestOrderService::store_failure_rolls_back_everything_data()

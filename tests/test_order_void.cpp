@@ -55,6 +55,24 @@ Order order(qint64 id)
     return s.get<Order>(id).value();
 }
 
+void set_tracked(qint64 id, bool tracked)
+{
+    Session s = SessionLocal();
+    Product p = product(id).value();
+    p.track_inventory = tracked;
+    s.update(p, {QStringLiteral("track_inventory")});
+    s.commit();
+}
+
+// The order as a program before the record of the stock taken left it: lines and stock
+// decrease, nothing recorded.
+void forget_stock_record(qint64 order_id)
+{
+    Session s = SessionLocal();
+    s.execute(QStringLiteral("DELETE FROM sale_stock WHERE order_id = ?"), {order_id});
+    s.commit();
+}
+
 int payment_rows(qint64 order_id)
 {
     Session s = SessionLocal();
@@ -151,6 +169,64 @@ private Q_SLOTS:
         QCOMPARE(report.revenue, 105.0); // the other sale alone
     }
 
+    // A void gives back what the sale took, whatever the product's tracking says now.
+    void void_puts_back_what_the_sale_took_data()
+    {
+        QTest::addColumn<bool>("tracked_at_sale");
+        QTest::addColumn<bool>("tracked_at_void");
+        QTest::addColumn<double>("after_sale");
+        QTest::addColumn<double>("after_void");
+        QTest::newRow("tracked then and now") << true << true << 7.0 << 10.0;
+        QTest::newRow("tracked since the sale") << false << true << 10.0 << 10.0;
+        QTest::newRow("no longer tracked") << true << false << 7.0 << 10.0;
+        QTest::newRow("never tracked") << false << false << 10.0 << 10.0;
+    }
+    void void_puts_back_what_the_sale_took()
+    {
+        QFETCH(bool, tracked_at_sale);
+        QFETCH(bool, tracked_at_void);
+        QFETCH(double, after_sale);
+        QFETCH(double, after_void);
+        Till till;
+        const qint64 paneer = add_product({QStringLiteral("Paneer Tikka"), tracked_at_sale, 10.0});
+        const Order sale = till.sell({{paneer, 3}});
+        QCOMPARE(stock_of(paneer), after_sale);
+        set_tracked(paneer, tracked_at_void);
+
+        QCOMPARE(OrderVoidService::cancel_order(sale.id), OrderVoidService::Result::Cancelled);
+        QCOMPARE(stock_of(paneer), after_void);
+        QCOMPARE(OrderVoidService::cancel_order(sale.id), OrderVoidService::Result::AlreadyCancelled);
+        QCOMPARE(stock_of(paneer), after_void);
+    }
+
+    // An order stored before the stock taken was recorded keeps the rule it was sold
+    // under: its lines' quantities go back to the products tracked now, once.
+    void void_of_an_order_stored_before_the_record_data()
+    {
+        QTest::addColumn<bool>("tracked_at_void");
+        QTest::addColumn<double>("after_void");
+        QTest::newRow("tracked now") << true << 10.0;
+        QTest::newRow("not tracked now") << false << 7.0;
+    }
+    void void_of_an_order_stored_before_the_record()
+    {
+        QFETCH(bool, tracked_at_void);
+        QFETCH(double, after_void);
+        Till till;
+        const qint64 paneer = add_product({QStringLiteral("Paneer Tikka"), true, 10.0});
+        const qint64 naan = add_product({QStringLiteral("Naan"), false, 4.0});
+        const Order old = till.sell({{paneer, 3}, {naan, 5}});
+        forget_stock_record(old.id);
+        QCOMPARE(stock_of(paneer), 7.0);
+        set_tracked(paneer, tracked_at_void);
+
+        QCOMPARE(OrderVoidService::cancel_order(old.id), OrderVoidService::Result::Cancelled);
+        QCOMPARE(stock_of(paneer), after_void);
+        QCOMPARE(stock_of(naan), 4.0);
+        QCOMPARE(OrderVoidService::cancel_order(old.id), OrderVoidService::Result::AlreadyCancelled);
+        QCOMPARE(stock_of(paneer), after_void);
+    }
+
     void second_void_changes_nothing()
     {
         Till till;
@@ -178,14 +254,25 @@ private Q_SLOTS:
     }
 
     // The status and the stock change in one commit: a failure between them keeps both.
+    void failed_void_changes_nothing_data()
+    {
+        QTest::addColumn<bool>("old_order");
+        QTest::addColumn<QString>("lost_table"); // renamed away before the void
+        QTest::newRow("record of the stock taken") << false << QStringLiteral("sale_stock");
+        QTest::newRow("lines of an order stored before the record") << true << QStringLiteral("order_items");
+    }
     void failed_void_changes_nothing()
     {
+        QFETCH(bool, old_order);
+        QFETCH(QString, lost_table);
         Till till;
         const qint64 paneer = add_product({QStringLiteral("Paneer Tikka"), true, 10.0});
         const Order sale = till.sell({{paneer, 3}});
+        if (old_order)
+            forget_stock_record(sale.id);
         {
             Session s = SessionLocal();
-            s.execute_now(QStringLiteral("ALTER TABLE order_items RENAME TO order_lines_elsewhere"));
+            s.execute_now(QStringLiteral("ALTER TABLE %1 RENAME TO elsewhere").arg(lost_table));
         }
         QVERIFY_THROWS_EXCEPTION(DatabaseError, OrderVoidService::cancel_order(sale.id));
         QCOMPARE(*order(sale.id).status, vocab::kNew);

@@ -141,7 +141,7 @@ private Q_SLOTS:
     void cancelled_payment_changes_nothing();
     void payment_refused_by_the_dialog_keeps_it_open_data();
     void payment_refused_by_the_dialog_keeps_it_open();
-    void second_sale_in_the_same_second_keeps_its_cart();
+    void second_sale_in_the_same_second_takes_the_next_number();
     void catering_order_gets_its_receipt();
     void receipt_that_cannot_be_written_data();
     void receipt_that_cannot_be_written();
@@ -465,30 +465,31 @@ void TestPosCheckout::payment_refused_by_the_dialog_keeps_it_open()
     QCOMPARE(line_summary(screen), QStringList{"15:1"});
 }
 
-void TestPosCheckout::second_sale_in_the_same_second_keeps_its_cart()
+void TestPosCheckout::second_sale_in_the_same_second_takes_the_next_number()
 {
     Counter counter;
     POSScreen &screen = counter.open();
 
     QVERIFY(click_card(screen, QStringLiteral("Coke")));
     auto first = check_out(screen, 1);
-    QCOMPARE(first->boxes.first().title, QStringLiteral("Success"));
+    QCOMPARE(box_summary(*first), QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(counter.now)});
 
+    // Another sale inside the same second (a quick till, or a second one) is stored too.
     QVERIFY(click_card(screen, QStringLiteral("Sprite"), 3));
     auto second = check_out(screen, 1);
     QCOMPARE(box_summary(*second),
-             QStringList{QStringLiteral("Error: Failed to save order: UNIQUE constraint failed: orders.invoice_no")});
-    QCOMPARE(second->boxes.first().icon, QMessageBox::Critical);
-    QCOMPARE(int(stored_orders().size()), 1);
-    QCOMPARE(line_summary(screen), QStringList{"16:3"});
-    QCOMPARE(counter.viewer.urls.size(), 1);
-
-    // A second later the same cart goes through.
-    counter.now += 1;
-    auto third = check_out(screen, 1);
-    QCOMPARE(box_summary(*third), QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(counter.now)});
+             QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(counter.now + 1)});
     QCOMPARE(int(stored_orders().size()), 2);
     QVERIFY(screen.cart.empty());
+    QCOMPARE(counter.viewer.urls.size(), 2);
+    QVERIFY(counter.viewer.urls.last().toLocalFile().endsWith(QStringLiteral("receipt_INV-%1.pdf").arg(counter.now + 1)));
+
+    // A second later that second's own number is taken: the next free one.
+    counter.now += 1;
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+    auto third = check_out(screen, 1);
+    QCOMPARE(box_summary(*third), QStringList{QStringLiteral("Success: Order INV-%1 completed successfully!").arg(counter.now + 1)});
+    QCOMPARE(int(stored_orders().size()), 3);
 }
 
 // 400 samosas: far more units than the page formula can give paper for; the sale still

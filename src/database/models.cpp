@@ -344,6 +344,17 @@ const QVector<TableDefinition> &Base::tables()
         {"settings",
          "CREATE TABLE settings (\"key\" VARCHAR NOT NULL, value VARCHAR, PRIMARY KEY (\"key\"))",
          {"CREATE INDEX ix_settings_key ON settings (\"key\")"}},
+        // What each sale line took from its product's stock (0 when the product was not
+        // tracked then): a void puts back exactly that. Orders stored before this table
+        // existed have no rows here.
+        {"sale_stock",
+         "CREATE TABLE sale_stock (id INTEGER NOT NULL, order_id INTEGER, order_item_id INTEGER, "
+         "product_id INTEGER, quantity FLOAT, PRIMARY KEY (id), "
+         "FOREIGN KEY(order_id) REFERENCES orders (id), "
+         "FOREIGN KEY(order_item_id) REFERENCES order_items (id), "
+         "FOREIGN KEY(product_id) REFERENCES products (id))",
+         {"CREATE INDEX ix_sale_stock_id ON sale_stock (id)",
+          "CREATE INDEX ix_sale_stock_order_id ON sale_stock (order_id)"}},
     };
     return defs;
 }

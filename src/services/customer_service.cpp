@@ -37,6 +37,42 @@ Customer &CustomerService::add_new(Session &session, Customer customer)
     return session.add(std::move(customer));
 }
 
+namespace {
+
+// Whether a customer is stored under the key now; a store that cannot say leaves the
+// first failure to be reported.
+bool key_taken(Session &session, qint64 id) noexcept
+{
+    try {
+        return session.get<Customer>(QVariant(static_cast<qlonglong>(id))).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+Customer CustomerService::store_new(Session &session, const Customer &customer)
+{
+    // The key is taken from the store as it stands and its uniqueness settles any race;
+    // only a key that another till has since stored is a reason to try again. The insert
+    // is the one write that can clash; a failed commit after it is never retried.
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        const Customer stored = add_new(session, customer);
+        try {
+            session.flush();
+        } catch (const DatabaseError &) {
+            session.rollback();
+            if (attempt >= kAttempts || !key_taken(session, stored.id))
+                throw;
+            continue;
+        }
+        session.commit();
+        return stored;
+    }
+}
+
 CustomerService::Row CustomerService::row(const Customer &customer)
 {
     return Row{customer.name.value_or(QString()), customer.mobile.value_or(QString()), customer.email.value_or(QString()),

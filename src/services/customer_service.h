@@ -30,6 +30,12 @@ public:
     // belongs to the session and carries the key.
     static Customer &add_new(Session &session, Customer customer);
 
+    // Stores a new customer under next_customer_id() and commits; returns it with its key.
+    // When another till stored a customer under the same key in the meantime, the insert
+    // is tried again with the next key. Throws DatabaseError for any other failure, with
+    // nothing stored.
+    static Customer store_new(Session &session, const Customer &customer);
+
     struct Row
     {
         QString name;

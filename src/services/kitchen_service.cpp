@@ -14,13 +14,17 @@ std::optional<QString> KitchenService::next_status(const QString &current_status
 bool KitchenService::advance_order_status(qint64 order_id, const QString &current_status)
 {
     const std::optional<QString> next = next_status(current_status);
-    Session session = SessionLocal();
-    std::optional<Order> order = session.get<Order>(order_id);
-    // A card built before its order was voided must not bring the order back.
-    if (!order || !next || order->status.value_or(QString()) == vocab::kCancelled)
+    if (!next)
         return false;
-    order->status = *next;
-    session.update(*order, {QStringLiteral("status")});
+    Session session = SessionLocal();
+    // Only from the status the card showed, in one statement: an order that another
+    // screen moved on or another till voided meanwhile is left as it is.
+    const int changed = session.execute(QStringLiteral("UPDATE orders SET status = ? WHERE id = ? AND status = ?"),
+                                        {*next, QVariant(static_cast<qlonglong>(order_id)), current_status});
+    if (changed == 0) {
+        session.rollback();
+        return false;
+    }
     session.commit();
     return true;
 }

@@ -20,10 +20,11 @@ public:
     // other text, which have no way forward.
     static std::optional<QString> next_status(const QString &current_status);
 
-    // Moves the order one step on from `current_status`, the status the caller last saw
-    // (the stored status is not consulted, except that a voided order stays "Cancelled"),
-    // in one short session and one commit. Returns whether a row was changed: false when
-    // the order no longer exists, was voided, or the status has no next step. Throws DatabaseError when the store fails.
+    // Moves the order one step on from `current_status`, the status the caller last saw,
+    // only while the stored status is still that one (one conditional update, one
+    // commit). Returns whether a row was changed: false when the order no longer exists,
+    // was moved on or voided meanwhile, or the status has no next step; the caller then
+    // reloads what it shows. Throws DatabaseError when the store fails.
     static bool advance_order_status(qint64 order_id, const QString &current_status);
 
     // The orders still open for the kitchen ("New" or "Preparing"), oldest first.

@@ -1,10 +1,13 @@
 #include "services/order_service.h"
 
 #include "database/db.h"
+#include "services/invoice_number.h"
+#include "services/sale_stock.h"
 #include "utils/clock.h"
 #include "utils/settings_manager.h"
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -13,22 +16,26 @@ const QString kDefaultInvoicePrefix = QStringLiteral("INV-");
 
 QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
 
-// The prefix row's value as it is (an empty value gives bare digits), then the whole
-// seconds since 1970. Two sales in one second collide on purpose: the unique index of
-// invoice_no refuses the second.
-QString invoice_number(Session &session)
+// A clash on the invoice number means another till stored a sale under it meanwhile;
+// the sale is tried again with the next free number, as often as this.
+constexpr int kInvoiceAttempts = 50;
+
+bool invoice_taken_now(Session &session, const QString &invoice_no) noexcept
 {
-    const QString prefix = settings::read(session, kInvoicePrefixKey, kDefaultInvoicePrefix);
-    return prefix + QString::number(Clock::now_utc().seconds());
+    try {
+        return invoice_numbers::taken(session, invoice_no);
+    } catch (...) {
+        return false; // the store's first failure is the one reported
+    }
 }
 
-Order new_order(Session &session, std::optional<qint64> user_id, const QString &order_type,
+Order new_order(const QString &invoice_no, std::optional<qint64> user_id, const QString &order_type,
                 std::optional<qint64> table_id, std::optional<qint64> customer_id, double subtotal,
                 double tax_amount, double discount_amount, double grand_total, const Payments &payments,
                 const QString &notes)
 {
     Order order;
-    order.invoice_no = invoice_number(session);
+    order.invoice_no = invoice_no;
     order.user_id = user_id;
     order.order_type = order_type;
     order.table_id = table_id;
@@ -45,12 +52,14 @@ Order new_order(Session &session, std::optional<qint64> user_id, const QString &
 }
 
 // One line per cart entry whose product still exists, priced as stored now (not as the
-// cart holds it); tracked stock goes down without a floor.
+// cart holds it). Tracked stock goes down without a floor, by the store's own arithmetic,
+// and each line records what it took.
 void add_lines(Session &session, qint64 order_id, const Cart &cart)
 {
+    std::vector<sale_stock::Line> taken;
     for (const Cart::Item &item : cart) {
         const CartEntry &entry = item.second;
-        std::optional<Product> product = session.get<Product>(id_value(entry.product.id));
+        const std::optional<Product> product = session.get<Product>(id_value(entry.product.id));
         if (!product)
             continue;
         OrderItem line;
@@ -59,14 +68,11 @@ void add_lines(Session &session, qint64 order_id, const Cart &cart)
         line.quantity = entry.qty;
         line.unit_price = product->selling_price.value_or(0.0);
         line.total_price = entry.qty * *line.unit_price;
-        session.add(line);
-        if (product->track_inventory.value_or(false)) {
-            product->current_stock = product->current_stock.value_or(0.0) - entry.qty;
-            session.update(*product, {QStringLiteral("current_stock")});
-        }
-        // Written now, so that a later read of the same product sees this decrease.
-        session.flush();
+        const OrderItem &stored = session.add(line);
+        session.flush(); // the record of the stock taken names the line
+        taken.push_back({stored.id, product->id, entry.qty, product->track_inventory.value_or(false)});
     }
+    sale_stock::take(session, order_id, std::move(taken));
 }
 
 void add_payments(Session &session, qint64 order_id, const Payments &payments)
@@ -104,21 +110,34 @@ std::pair<std::optional<Order>, QString> OrderService::create_order(
 {
     try {
         Session session = SessionLocal(); // closed on every way out of this block
-        Order written;
-        try {
-            Order &stored = session.add(new_order(session, user_id, order_type, table_id, customer_id, subtotal,
-                                                  tax_amount, discount_amount, grand_total, payments, notes));
-            // The lines need the order's id; the unique invoice number is checked here.
-            session.flush();
-            add_lines(session, stored.id, cart_items);
-            add_payments(session, stored.id, payments);
-            session.commit();
-            written = stored;
-        } catch (...) {
-            session.rollback();
-            throw;
+        const QString prefix = settings::read(session, kInvoicePrefixKey, kDefaultInvoicePrefix);
+        const qint64 second = Clock::now_utc().seconds();
+        for (int attempt = 1;; ++attempt) {
+            const QString invoice_no = invoice_numbers::time_based(session, prefix, second, attempt > 1);
+            bool order_row_written = false;
+            try {
+                Order &stored = session.add(new_order(invoice_no, user_id, order_type, table_id, customer_id, subtotal,
+                                                      tax_amount, discount_amount, grand_total, payments, notes));
+                // The lines need the order's id; the unique invoice number is checked here.
+                session.flush();
+                order_row_written = true;
+                add_lines(session, stored.id, cart_items);
+                add_payments(session, stored.id, payments);
+                session.commit();
+                const Order written = stored;
+                return {reread(session, written), QString()};
+            } catch (const DatabaseError &) {
+                session.rollback();
+                // Only the order row can clash on its number. A failure after it (the
+                // commit's included) is never retried: the sale may be stored already.
+                if (order_row_written || attempt >= kInvoiceAttempts || !invoice_taken_now(session, invoice_no))
+                    throw;
+                // Another till took the number: nothing of this attempt remains; choose again.
+            } catch (...) {
+                session.rollback();
+                throw;
+            }
         }
-        return {reread(session, written), QString()};
     } catch (const DatabaseError &e) {
         return {std::nullopt, e.message()};
     } catch (const std::exception &e) {

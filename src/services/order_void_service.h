@@ -21,8 +21,9 @@ public:
     static QString confirmation_text(const QString &invoice_no);
 
     // In one session and one commit: sets the status to "Cancelled" and gives every
-    // tracked product that still exists the quantity of the order's lines back. An order
-    // already cancelled is left as it is (its stock is never put back twice). Throws
-    // DatabaseError when the store fails; nothing is changed then.
+    // product that still exists back what the sale took from it (for an order stored
+    // before that was recorded: the quantity of its lines, to the products tracked now).
+    // An order already cancelled is left as it is (its stock is never put back twice).
+    // Throws DatabaseError when the store fails; nothing is changed then.
     static Result cancel_order(qint64 order_id);
 };

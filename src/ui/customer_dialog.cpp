@@ -109,9 +109,7 @@ void CustomerDialog::save_customer()
             db.update(record, kEditedColumns);
             db.commit();
         } else {
-            const Customer &added = CustomerService::add_new(db, record);
-            db.commit();
-            record = added;
+            record = CustomerService::store_new(db, record);
         }
         customer = record;
     } catch (const DatabaseError &e) {

@@ -37,6 +37,9 @@ public:
 
 public Q_SLOTS:
     void load_orders();
+    // One step on from the status the card was built with, then a reload. When the order
+    // moved on or was voided elsewhere meanwhile nothing is written, and the reload shows
+    // the card as it stands now (or takes it away).
     void update_order_status(qint64 order_id, const QString &current_status);
 
 protected:
