@@ -344,6 +344,11 @@ const QVector<TableDefinition> &Base::tables()
         {"settings",
          "CREATE TABLE settings (\"key\" VARCHAR NOT NULL, value VARCHAR, PRIMARY KEY (\"key\"))",
          {"CREATE INDEX ix_settings_key ON settings (\"key\")"}},
+        // Tables of later features; the tables above keep their layout for older versions.
+        {"invoice_counters",
+         "CREATE TABLE invoice_counters (id INTEGER NOT NULL, financial_year VARCHAR NOT NULL, "
+         "last_number INTEGER NOT NULL, PRIMARY KEY (id), UNIQUE (financial_year))",
+         {}},
     };
     return defs;
 }

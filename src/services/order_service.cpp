@@ -1,25 +1,30 @@
 #include "services/order_service.h"
 
 #include "database/db.h"
+#include "services/invoice_serial.h"
+#include "services/tax_invoice.h"
 #include "utils/clock.h"
+#include "utils/local_time.h"
 #include "utils/settings_manager.h"
 
 #include <exception>
 
 namespace {
 
-const QString kInvoicePrefixKey = QStringLiteral("invoice_prefix");
-const QString kDefaultInvoicePrefix = QStringLiteral("INV-");
 
 QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
 
-// The prefix row's value as it is (an empty value gives bare digits), then the whole
-// seconds since 1970. Two sales in one second collide on purpose: the unique index of
-// invoice_no refuses the second.
+// The prefix row's value as it is (an empty value gives bare digits), then either the
+// whole seconds since 1970 or, with serial numbering, the financial year and the next
+// number of the store-side counter. Two time-numbered sales in one second collide on
+// purpose: the unique index of invoice_no refuses the second.
 QString invoice_number(Session &session)
 {
-    const QString prefix = settings::read(session, kInvoicePrefixKey, kDefaultInvoicePrefix);
-    return prefix + QString::number(Clock::now_utc().seconds());
+    const QString prefix = settings::read(session, tax_invoice::kInvoicePrefixKey, tax_invoice::kDefaultInvoicePrefix);
+    const Timestamp now = Clock::now_utc();
+    if (settings::read(session, tax_invoice::kNumberingKey, QString()).trimmed() == QLatin1String("serial"))
+        return invoice_serial::next(session, prefix, to_local_civil(now));
+    return prefix + QString::number(now.seconds());
 }
 
 Order new_order(Session &session, std::optional<qint64> user_id, const QString &order_type,
