@@ -344,6 +344,7 @@ const QVector<TableDefinition> &Base::tables()
         {"settings",
          "CREATE TABLE settings (\"key\" VARCHAR NOT NULL, value VARCHAR, PRIMARY KEY (\"key\"))",
          {"CREATE INDEX ix_settings_key ON settings (\"key\")"}},
+        // Tables of later features; the tables above keep their layout for older versions.
         // What each sale line took from its product's stock (0 when the product was not
         // tracked then): a void puts back exactly that. Orders stored before this table
         // existed have no rows here.
@@ -355,6 +356,10 @@ const QVector<TableDefinition> &Base::tables()
          "FOREIGN KEY(product_id) REFERENCES products (id))",
          {"CREATE INDEX ix_sale_stock_id ON sale_stock (id)",
           "CREATE INDEX ix_sale_stock_order_id ON sale_stock (order_id)"}},
+        {"invoice_counters",
+         "CREATE TABLE invoice_counters (id INTEGER NOT NULL, financial_year VARCHAR NOT NULL, "
+         "last_number INTEGER NOT NULL, PRIMARY KEY (id), UNIQUE (financial_year))",
+         {}},
     };
     return defs;
 }

@@ -24,7 +24,14 @@ std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTota
     return std::nullopt;
 }
 
-QString receipt_file_name(const QString &invoice_no) { return QStringLiteral("receipt_%1.pdf").arg(invoice_no); }
+QString receipt_file_name(const QString &invoice_no)
+{
+    // A serial such as INV/26-27/000123 names one file in the working directory, not a
+    // path into folders.
+    QString name = invoice_no;
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return QStringLiteral("receipt_%1.pdf").arg(name);
+}
 
 QString read_shop_name(Session &session)
 {

@@ -25,7 +25,8 @@ struct CheckoutRefusal
 // pays the customer, and a grand total too large to be charged in whole units.
 std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals);
 
-// "receipt_{invoice}.pdf", without a folder: it lands in the working directory.
+// "receipt_{invoice}.pdf", without a folder: it lands in the working directory. A slash
+// of the invoice (serials have two) becomes "-".
 QString receipt_file_name(const QString &invoice_no);
 
 // The shop name the receipt is headed with; "Tavolix POS" when the setting is missing.

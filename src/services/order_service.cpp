@@ -2,17 +2,17 @@
 
 #include "database/db.h"
 #include "services/invoice_number.h"
+#include "services/invoice_serial.h"
 #include "services/sale_stock.h"
+#include "services/tax_invoice.h"
 #include "utils/clock.h"
+#include "utils/local_time.h"
 #include "utils/settings_manager.h"
 
 #include <exception>
 #include <vector>
 
 namespace {
-
-const QString kInvoicePrefixKey = QStringLiteral("invoice_prefix");
-const QString kDefaultInvoicePrefix = QStringLiteral("INV-");
 
 QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
 
@@ -110,10 +110,16 @@ std::pair<std::optional<Order>, QString> OrderService::create_order(
 {
     try {
         Session session = SessionLocal(); // closed on every way out of this block
-        const QString prefix = settings::read(session, kInvoicePrefixKey, kDefaultInvoicePrefix);
-        const qint64 second = Clock::now_utc().seconds();
+        const QString prefix =
+            settings::read(session, tax_invoice::kInvoicePrefixKey, tax_invoice::kDefaultInvoicePrefix);
+        const Timestamp now = Clock::now_utc();
+        // Serial numbers come from the store's counter inside the sale's transaction, so
+        // they never clash with another till's; time-based ones may, and move on.
+        const bool serial =
+            settings::read(session, tax_invoice::kNumberingKey, QString()).trimmed() == QLatin1String("serial");
         for (int attempt = 1;; ++attempt) {
-            const QString invoice_no = invoice_numbers::time_based(session, prefix, second, attempt > 1);
+            const QString invoice_no = serial ? invoice_serial::next(session, prefix, to_local_civil(now))
+                                              : invoice_numbers::time_based(session, prefix, now.seconds(), attempt > 1);
             bool order_row_written = false;
             try {
                 Order &stored = session.add(new_order(invoice_no, user_id, order_type, table_id, customer_id, subtotal,
@@ -130,7 +136,7 @@ std::pair<std::optional<Order>, QString> OrderService::create_order(
                 session.rollback();
                 // Only the order row can clash on its number. A failure after it (the
                 // commit's included) is never retried: the sale may be stored already.
-                if (order_row_written || attempt >= kInvoiceAttempts || !invoice_taken_now(session, invoice_no))
+                if (serial || order_row_written || attempt >= kInvoiceAttempts || !invoice_taken_now(session, invoice_no))
                     throw;
                 // Another till took the number: nothing of this attempt remains; choose again.
             } catch (...) {

@@ -1,5 +1,6 @@
 #include "services/printer_service.h"
 
+#include "services/gstin.h"
 #include "services/receipt_page.h"
 #include "utils/clock.h"
 #include "utils/file_replace.h"
@@ -22,6 +23,10 @@ using Align = ReceiptPage::Align;
 
 constexpr double kPageWidthMm = 80.0;
 constexpr int kNameLength = 15; // characters of an item name that fit before the Qty column
+// The supplier's address and phone lines under the shop name: 8-point lines, cut to what
+// fits between the margins.
+constexpr double kSupplierLineMm = 4.5;
+constexpr int kSupplierLineLength = 38;
 
 // The first `count` characters, counting a surrogate pair as one character.
 QString first_characters(const QString &text, int count)
@@ -41,6 +46,27 @@ QString paid_via(const ReceiptRecord &record)
                 methods << method;
     return methods.isEmpty() ? QStringLiteral("Cash") : methods.join(QStringLiteral(", "));
 }
+
+// A line broken at spaces into pieces of at most `width` characters; a word longer than
+// that is cut.
+QStringList wrapped(const QString &line, int width)
+{
+    QStringList pieces;
+    QString current;
+    for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
+            pieces << current;
+            current.clear();
+        }
+        current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + first_characters(word, width);
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+// An amount in paise as the receipt prints amounts: "12.34".
+QString paise_text(qint64 paise) { return fmt::money(double(paise) / 100.0); }
 
 QString local_date_text()
 {
@@ -91,18 +117,62 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     double units = 0; // summed as a double: no quantities can overflow it
     for (const ReceiptItem &item : items)
         units += double(item.qty());
+    const ReceiptHeading heading = record.heading.value_or(ReceiptHeading{});
+    const ReceiptKind kind = heading.kind;
+
+    // The supplier's lines of a tax invoice or bill of supply, placed before the page is
+    // sized: everything below them moves down by what they take.
+    std::vector<std::pair<double, QString>> supplier_lines; // offset below the shop name, text
+    double header_extra = 0;
+    if (kind != ReceiptKind::Receipt) {
+        double offset = 0;
+        for (const QString &line : heading.address_lines)
+            for (const QString &piece : wrapped(line, kSupplierLineLength))
+                supplier_lines.emplace_back(offset += kSupplierLineMm, piece);
+        supplier_lines.emplace_back(offset += kSupplierLineMm, QStringLiteral("GSTIN: ") + heading.gstin);
+        header_extra = offset + (kind == ReceiptKind::TaxInvoice ? 10.0 : 8.0);
+    }
+    // A tax invoice prints the taxable value and two tax lines where the receipt has one.
+    const double figures_extra = kind == ReceiptKind::TaxInvoice ? 10.0 : 0.0;
 
     // The page grows with the units sold, but everything on it is placed from the top
     // and sits near it: a big order gets the tallest page there is, with every line
     // where it always stands and less blank paper below the last one.
-    ReceiptPage page(kPageWidthMm, std::min(120.0 + 15.0 * units, ReceiptPage::kMaxHeightMm));
+    ReceiptPage page(kPageWidthMm,
+                     std::min(120.0 + header_extra + figures_extra + 15.0 * units, ReceiptPage::kMaxHeightMm));
     page.text(10, 40, Align::Centre, Face::Bold, 14, shop_name);
-    page.text(18, 40, Align::Centre, Face::Regular, 10, QStringLiteral("Point of Sale Receipt"));
-    page.text(26, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
-    page.text(31, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text());
+    double y = 18;
+    if (kind == ReceiptKind::Receipt) {
+        page.text(y, 40, Align::Centre, Face::Regular, 10, QStringLiteral("Point of Sale Receipt"));
+    } else {
+        for (const auto &[offset, text] : supplier_lines)
+            page.text(10 + offset, 40, Align::Centre, Face::Regular, 8, text);
+        y = 10 + supplier_lines.back().first + 8;
+        if (kind == ReceiptKind::TaxInvoice) {
+            page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("TAX INVOICE"));
+        } else {
+            page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("BILL OF SUPPLY"));
+            // The declaration of Rule 49, in two lines that fit the 70 mm between the margins.
+            page.text(y + 5, 40, Align::Centre, Face::Regular, 8, QStringLiteral("Composition taxable person,"));
+            page.text(y + 9, 40, Align::Centre, Face::Regular, 8,
+                      QStringLiteral("not eligible to collect tax on supplies"));
+            y += 8;
+        }
+    }
+    y += 8;
+    page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
+    y += 5;
+    page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text());
+    if (kind == ReceiptKind::TaxInvoice) {
+        const QString place = gstin::place_of_supply(heading.gstin);
+        y += 5;
+        page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Place of supply: ") + place);
+        y += 5;
+        page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Service: SAC 9963 (restaurant service)"));
+    }
 
     // With a customer line, everything from the first rule on moves down by 8 mm.
-    double y = 39;
+    y += 8;
     if (!record.customer_text().isEmpty()) {
         page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Customer: ") + record.customer_text());
         y += 8;
@@ -124,12 +194,25 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     y += 5;
     page.rule(y, 5, 75);
 
-    const std::pair<const char *, double> figures[] = {
-        {"Subtotal:", record.subtotal_value()}, {"Discount:", record.discount_value()}, {"GST:", record.tax_value()}};
+    std::vector<std::pair<QString, QString>> figures{{QStringLiteral("Subtotal:"), fmt::money(record.subtotal_value())},
+                                                     {QStringLiteral("Discount:"), fmt::money(record.discount_value())}};
+    if (kind == ReceiptKind::Receipt) {
+        figures.emplace_back(QStringLiteral("GST:"), fmt::money(record.tax_value()));
+    } else if (kind == ReceiptKind::TaxInvoice) {
+        const GstSplit split = tax_invoice::split_gst(record.tax_value());
+        const QString half = tax_invoice::half_rate_text(heading.gst_percentage);
+        figures.emplace_back(QStringLiteral("Taxable value:"),
+                             fmt::money(record.subtotal_value() - record.discount_value()));
+        figures.emplace_back(QStringLiteral("CGST %1%:").arg(half), paise_text(split.cgst_paise));
+        figures.emplace_back(QStringLiteral("SGST %1%:").arg(half), paise_text(split.sgst_paise));
+    }
+    // The labels of a tax invoice are longer; they start further left to stay clear of
+    // the amounts.
+    const double label_x = kind == ReceiptKind::TaxInvoice ? 25 : 30;
     for (const auto &[label, value] : figures) {
         y += 5;
-        page.text(y, 30, Align::Left, Face::Regular, 9, QLatin1String(label));
-        page.text(y, 75, Align::Right, Face::Regular, 9, fmt::money(value));
+        page.text(y, label_x, Align::Left, Face::Regular, 9, label);
+        page.text(y, 75, Align::Right, Face::Regular, 9, value);
     }
     y += 8;
     page.text(y, 25, Align::Left, Face::Bold, 11, QStringLiteral("Total:"));

@@ -2,6 +2,7 @@
 
 #include "database/models.h"
 #include "services/cart.h"
+#include "services/tax_invoice.h"
 
 #include <QString>
 
@@ -51,6 +52,9 @@ struct ReceiptRecord
     std::optional<QString> payment_status;
     std::optional<QString> shop_name;
     std::optional<qint64> customer_id;
+    // A tax invoice or bill of supply when set (and not of the plain kind): the
+    // supplier's lines under the shop name, and the tax lines it asks for.
+    std::optional<ReceiptHeading> heading;
 
     QString invoice_text() const { return invoice_no.value_or(QString()); }
     QString customer_text() const { return customer_name.value_or(QString()); }

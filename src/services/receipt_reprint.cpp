@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/catalogue.h"
 #include "services/checkout.h"
+#include "services/tax_invoice.h"
 
 #include <unordered_map>
 #include <vector>
@@ -43,5 +44,7 @@ ReceiptRecord stored_receipt_record(Session &session, const Order &order, const 
 QString reprint_receipt(Session &session, const Order &order)
 {
     const QString shop_name = read_shop_name(session);
-    return print_receipt_file(stored_receipt_record(session, order, shop_name), shop_name);
+    ReceiptRecord record = stored_receipt_record(session, order, shop_name);
+    record.heading = tax_invoice::read_heading(session);
+    return print_receipt_file(record, shop_name);
 }

@@ -5,6 +5,7 @@
 #include "services/checkout.h"
 #include "services/order_service.h"
 #include "services/stock_limit.h"
+#include "services/tax_invoice.h"
 #include "ui/customer_dialog.h"
 #include "ui/database_error_box.h"
 #include "ui/field_names.h"
@@ -131,6 +132,9 @@ void POSScreen::reload_gst_percentage()
                              const std::optional<double> percent = percent_from_setting(Setting{QString(), text});
                              return percent ? QVariant(*percent) : QVariant();
                          }).toDouble();
+        // A composition supplier may not collect tax: its sales carry none.
+        if (tax_invoice::composition_scheme(db))
+            gst_percentage = 0.0;
     });
 }
 
@@ -697,14 +701,18 @@ void POSScreen::checkout()
     // The sale is stored: a receipt that cannot be made is reported, and the sale still
     // completes. An unreadable shop name falls back to the default heading.
     QString shop_name = kDefaultShopName;
+    std::optional<ReceiptHeading> heading;
     try {
         Session session = SessionLocal();
         shop_name = read_shop_name(session);
+        heading = tax_invoice::read_heading(session);
     } catch (const std::exception &) {
     }
     const QString invoice = order->invoice_no.value_or(QString());
     try {
-        print_receipt_file(build_receipt_record(*order, cart, totals, shop_name, customer, payments), shop_name);
+        ReceiptRecord record = build_receipt_record(*order, cart, totals, shop_name, customer, payments);
+        record.heading = heading;
+        print_receipt_file(record, shop_name);
     } catch (const std::exception &e) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
                      QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));

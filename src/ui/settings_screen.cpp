@@ -2,9 +2,11 @@
 
 #include "database/db.h"
 #include "services/settings_service.h"
+#include "services/tax_invoice.h"
 #include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
 #include "ui/main_window.h"
+#include "ui/settings_tax_invoice_group.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -26,10 +28,10 @@ QString colour(const char *name) { return QString::fromLatin1(name); }
 QString page_style()
 {
     return QStringLiteral("QLabel#settings_title { color: %1; }"
-                          " QGroupBox#general_configuration QLabel { color: %1; background: transparent; }"
-                          " QGroupBox#general_configuration { font-weight: bold; padding-top: 20px; color: %1; }")
+                          " QGroupBox QLabel, QGroupBox QCheckBox { color: %1; background: transparent; }"
+                          " QGroupBox { font-weight: bold; padding-top: 20px; color: %1; }")
                .arg(colour(COLORS.text_dark))
-           + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox#general_configuration QLineEdit"))
+           + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox QLineEdit"))
            + QStringLiteral(" QPushButton#save_settings { background-color: %1; color: white; font-weight: bold; "
                             "border: none; border-radius: 5px; }")
                  .arg(colour(COLORS.btn_cash));
@@ -67,6 +69,10 @@ void SettingsScreen::setup_ui()
     currency_symbol = add_field(QStringLiteral("Currency Symbol:"));
     layout->addWidget(group);
 
+    layout->addSpacing(10);
+    tax_invoice_group = new SettingsTaxInvoiceGroup(this);
+    layout->addWidget(tax_invoice_group);
+
     layout->addSpacing(20);
     auto *actions = new QHBoxLayout();
     actions->addStretch();
@@ -90,10 +96,13 @@ void SettingsScreen::load_settings()
 {
     try {
         ShopSettings values;
+        TaxInvoiceSettings tax_values;
         {
             Session session = SessionLocal();
             values = SettingsService::load(session);
+            tax_values = tax_invoice::load(session);
         }
+        tax_invoice_group->show_values(tax_values);
         shop_name->setText(values.shop_name);
         printer_name->setText(values.printer_name);
         gst_pct->setText(values.gst_percentage);
@@ -106,14 +115,18 @@ void SettingsScreen::load_settings()
 void SettingsScreen::save_settings()
 {
     const ShopSettings values{shop_name->text(), printer_name->text(), gst_pct->text(), currency_symbol->text()};
-    const QString refusal = SettingsService::gst_refusal(values.gst_percentage);
+    const TaxInvoiceSettings tax_values = tax_invoice_group->values();
+    QString refusal = SettingsService::gst_refusal(values.gst_percentage);
+    if (refusal.isEmpty())
+        refusal = tax_invoice::refusal(tax_values);
     if (!refusal.isEmpty()) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Invalid Input"), refusal);
         return;
     }
     try {
         Session session = SessionLocal(); // closed, and the unsaved changes dropped, on a failure too
-        SettingsService::save(session, values);
+        tax_invoice::save(session, tax_values);
+        SettingsService::save(session, values); // commits both groups together
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
         return;

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class SettingsTaxInvoiceGroup;
 class QShowEvent;
 
 // The "System Settings" page: the shop name, printer name, GST percentage and currency
@@ -19,6 +20,7 @@ public:
     QLineEdit *printer_name = nullptr;
     QLineEdit *gst_pct = nullptr;
     QLineEdit *currency_symbol = nullptr;
+    SettingsTaxInvoiceGroup *tax_invoice_group = nullptr;
 
 public Q_SLOTS:
     void load_settings();
