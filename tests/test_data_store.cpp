@@ -151,14 +151,18 @@ private Q_SLOTS:
         QCOMPARE(s.select_rows(QStringLiteral("PRAGMA foreign_keys")).front()[0].toInt(), 0);
     }
 
+    // The nine tables of the file format, and beside them only the tables that later
+    // features keep their own data in (older versions ignore those).
     void no_other_tables()
     {
         TestDataDir dir;
         dir.create_tables();
         Session s = SessionLocal();
-        QCOMPARE(rows_as_text(s, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                 (QStringList{"categories", "customers", "order_items", "orders", "payments", "products",
-                              "restaurant_tables", "settings", "users"}));
+        QStringList expected{"categories", "customers", "order_items", "orders", "payments", "products",
+                             "restaurant_tables", "settings", "users"};
+        expected << "shifts";
+        expected.sort();
+        QCOMPARE(rows_as_text(s, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), expected);
     }
 
     void existing_table_is_never_altered()
