@@ -360,6 +360,13 @@ const QVector<TableDefinition> &Base::tables()
          "CREATE TABLE invoice_counters (id INTEGER NOT NULL, financial_year VARCHAR NOT NULL, "
          "last_number INTEGER NOT NULL, PRIMARY KEY (id), UNIQUE (financial_year))",
          {}},
+        // A shift: open while open_marker holds "open" (unique, so one at a time), its
+        // figures kept in report (JSON) once closed.
+        {"shifts",
+         "CREATE TABLE shifts (id INTEGER NOT NULL, opened_at DATETIME NOT NULL, closed_at DATETIME, "
+         "opening_float FLOAT NOT NULL, open_marker VARCHAR, counted_cash FLOAT, expected_cash FLOAT, "
+         "orders_count INTEGER, net_total FLOAT, report TEXT, PRIMARY KEY (id), UNIQUE (open_marker))",
+         {"CREATE INDEX ix_shifts_closed_at ON shifts (closed_at)"}},
     };
     return defs;
 }

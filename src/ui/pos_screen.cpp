@@ -11,6 +11,7 @@
 #include "ui/field_names.h"
 #include "ui/message_boxes.h"
 #include "ui/payment_dialog.h"
+#include "ui/shift_panel.h"
 #include "ui/text_label.h"
 #include "ui/widgets/cart_item.h"
 #include "ui/widgets/product_card.h"
@@ -199,6 +200,10 @@ QWidget *POSScreen::build_cart_panel()
     connect(clear_btn, &QPushButton::clicked, this, [this] { guarded([this] { clear_cart(); }); });
     header->addWidget(clear_btn);
     layout->addLayout(header);
+    // "No shift open" with its "Open Shift" while the shop has no open shift; selling
+    // stays possible without one.
+    shift_panel = new ShiftPanel(panel, ShiftPanel::Mode::Till);
+    layout->addWidget(shift_panel);
 
     build_customer_form(panel, layout);
     build_order_type_row(panel, layout);

@@ -22,6 +22,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ShiftPanel;
 class QShowEvent;
 class QVBoxLayout;
 
@@ -56,6 +57,7 @@ public:
     QLineEdit *discount_input = nullptr;
     QLabel *subtotal_label = nullptr;
     QLabel *gst_title_label = nullptr;
+    ShiftPanel *shift_panel = nullptr;
     QLabel *tax_label = nullptr;
     QLabel *discount_label = nullptr;
     QLabel *total_label = nullptr;

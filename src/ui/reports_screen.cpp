@@ -5,6 +5,7 @@
 #include "database/db.h"
 #include "services/report_table_model.h"
 #include "ui/database_error_box.h"
+#include "ui/shift_panel.h"
 #include "ui/message_boxes.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
@@ -87,6 +88,8 @@ void ReportsScreen::setup_ui()
 
     layout->addWidget(plain_label(QStringLiteral("Sales Report"), QStringLiteral("report_title"),
                                   main_font(FONTS.sizes.h1, true), this));
+    shift_panel = new ShiftPanel(this);
+    layout->addWidget(shift_panel);
 
     auto *controls = new QHBoxLayout();
     controls->setSpacing(15);

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class ReportTableModel;
+class ShiftPanel;
 
 // The "Sales Report" page: the orders of a period of at most 31 days in a table, their
 // count and revenue, and the report saved as a CSV file. The report is made only when
@@ -34,6 +35,7 @@ public:
     QLabel *lbl_total_orders = nullptr;
     QLabel *lbl_total_revenue = nullptr;
     QTableView *table = nullptr;
+    ShiftPanel *shift_panel = nullptr;
 
 public Q_SLOTS:
     void generate_report();
