@@ -3,10 +3,15 @@
 // Stock, invoice numbers, order statuses and customer keys must come out exact.
 
 #include "database/db.h"
+#include "services/invoice_serial.h"
 #include "services/order_service.h"
+#include "services/tax_invoice.h"
 #include "support/order_fixtures.h"
 #include "support/stock_fixtures.h"
 #include "support/store_test.h"
+#include "utils/clock.h"
+#include "utils/local_time.h"
+#include "utils/settings_manager.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -121,6 +126,33 @@ private Q_SLOTS:
                                            "AND i.order_id = s.order_id WHERE s.quantity = ?"),
                             {1.0}),
                  qint64(400));
+    }
+
+    // With serial invoice numbers, two tills at once take every number of the store's
+    // counter once: no gap, no duplicate.
+    void two_tills_number_serially()
+    {
+        {
+            Session s = SessionLocal();
+            settings::upsert(s, tax_invoice::kNumberingKey, QStringLiteral("serial"));
+            settings::upsert(s, tax_invoice::kInvoicePrefixKey, QStringLiteral("INV/"));
+            s.commit();
+        }
+        const qint64 product = store_stock_product(QStringLiteral("Idli"), true, kStartStock);
+        const QStringList sell{QStringLiteral("sell"), QString::number(product), QStringLiteral("100")};
+        const std::vector<Finished> finished = run_at_once({sell, sell});
+        QVERIFY2(failures_of(finished).isEmpty(), qPrintable(failures_of(finished)));
+
+        const QString year = invoice_serial::financial_year(to_local_civil(Clock::now_utc()));
+        QStringList expected, stored;
+        for (int n = 1; n <= 200; ++n)
+            expected << invoice_serial::compose(QStringLiteral("INV/"), year, n);
+        Session s = SessionLocal();
+        for (const Order &order : s.query<Order>().all())
+            stored << order.invoice_no.value_or(QString());
+        stored.sort();
+        QCOMPARE(stored, expected);
+        QCOMPARE(stored_product(product).current_stock.value_or(0.0), kStartStock - 200.0);
     }
 
     // Tills working on the same orders as a sale goes on: the stock ends exact, every
