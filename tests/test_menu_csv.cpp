@@ -135,6 +135,10 @@ private Q_SLOTS:
         QTest::newRow("letters as a price")
             << QByteArray("Name,Selling Price\r\nCoke,60\r\nSprite,<b>abc</b>\r\n")
             << QStringLiteral("Failed to import: line 3, \"Selling Price\": '<b>abc</b>' is not a number");
+        QTest::newRow("stray quotes")
+            << QByteArray("Name,Selling Price\n\"12\" Pizza,180\nTea,25\nCoffee \"Large\",30\nJuice,40\n")
+            << QStringLiteral("Failed to import: line 2: field 1 has text after its closing double quote; a double quote "
+                              "inside a quoted field must be written twice");
         QTest::newRow("quoted field left open")
             << QByteArray("Name,Description\r\nCoke,\"cold\r\nSprite,lemon\r\n")
             << QStringLiteral("Failed to import: line 2: a quoted field is not closed before the end of the file");
