@@ -371,6 +371,29 @@ private Q_SLOTS:
         QCOMPARE(*stored_products().at(0).image_path, QDir::toNativeSeparators(copy));
     }
 
+    // With no memory left to copy the picture, the copy fails as any other failure does,
+    // with a reason for the form's box, and leaves nothing in the folder.
+    void a_picture_without_memory_to_copy_it_is_refused()
+    {
+        if (!memory_limit::in_child()) {
+            const QString chosen = picture(QStringLiteral("tight.jpg"));
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(QByteArray(4 << 20, 'x')), qint64(4 << 20));
+            f.close();
+            const memory_limit::ChildRun run = memory_limit::run_in_child({{"TAVOLIX_PICTURE", chosen.toUtf8()}});
+            QVERIFY2(run.passed, qPrintable(run.output));
+            return;
+        }
+        QDir().mkpath(ProductImage::folder());
+        memory_limit::apply(64 << 10); // less than one block of the copy
+        const ProductImage::Stored stored = ProductImage::store(qEnvironmentVariable("TAVOLIX_PICTURE"));
+        memory_limit::lift();
+        QCOMPARE(stored.error, QStringLiteral("not enough memory"));
+        QCOMPARE(stored.path, QString());
+        QCOMPARE(QDir(ProductImage::folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // The copy stays in the folder; the product keeps its picture.
     void cancel_after_choosing_keeps_the_stored_picture()
     {

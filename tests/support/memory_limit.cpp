@@ -67,9 +67,17 @@ void apply(qint64 margin_bytes)
     const qint64 now = mapped_bytes();
     QVERIFY2(now > 0, "cannot read what the process maps");
     rlimit limit{};
-    limit.rlim_cur = rlim_t(now + margin_bytes);
-    limit.rlim_max = rlim_t(now + margin_bytes);
+    QVERIFY2(getrlimit(RLIMIT_AS, &limit) == 0, "cannot read the address space limit");
+    limit.rlim_cur = rlim_t(now + margin_bytes); // the hard limit stays, so that lift() can undo it
     QVERIFY2(setrlimit(RLIMIT_AS, &limit) == 0, "cannot limit the address space");
+}
+
+void lift()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 } // namespace memory_limit

@@ -31,5 +31,7 @@ ChildRun run_in_child(const QList<QPair<QByteArray, QByteArray>> &environment = 
 
 // In the child: from now on the process may map `margin_bytes` more than it maps now.
 void apply(qint64 margin_bytes);
+// Ends that limit again.
+void lift();
 
 } // namespace memory_limit
