@@ -1,14 +1,18 @@
 // "Export CSV" and "Import CSV" on the menu page: the file choosers, the boxes that
 // follow, the file written and the products table read again after an import.
 #include "menu_ui_helpers.h"
+#include "pos_test_helpers.h"
 
 #include "database/db.h"
 #include "services/product_csv.h"
+#include "support/memory_limit.h"
 #include "support/widget_test.h"
+#include "ui/main_window.h"
 #include "ui/menu_management.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +139,10 @@ private Q_SLOTS:
         QTest::newRow("letters as a price")
             << QByteArray("Name,Selling Price\r\nCoke,60\r\nSprite,<b>abc</b>\r\n")
             << QStringLiteral("Failed to import: line 3, \"Selling Price\": '<b>abc</b>' is not a number");
+        QTest::newRow("stray quotes")
+            << QByteArray("Name,Selling Price\n\"12\" Pizza,180\nTea,25\nCoffee \"Large\",30\nJuice,40\n")
+            << QStringLiteral("Failed to import: line 2: field 1 has text after its closing double quote; a double quote "
+                              "inside a quoted field must be written twice");
         QTest::newRow("quoted field left open")
             << QByteArray("Name,Description\r\nCoke,\"cold\r\nSprite,lemon\r\n")
             << QStringLiteral("Failed to import: line 2: a quoted field is not closed before the end of the file");
@@ -162,6 +170,65 @@ private Q_SLOTS:
         QCOMPARE(column_texts(screen.prod_table, kPriceColumn), prices_before);
         screen.load_products();
         QCOMPARE(column_texts(screen.prod_table, kPriceColumn), prices_before);
+    }
+
+    // A file with a record too large for the memory left, imported with a sale under
+    // way: the import's own box tells it, and the program and the cart go on. Run in a
+    // child process whose address space is limited.
+    void a_huge_file_keeps_the_program_and_the_cart()
+    {
+        constexpr qint64 kMargin = 64 << 20;
+        constexpr int kBlocks = 200; // of 1 MB: three times the margin
+        if (!memory_limit::in_child()) {
+            const QString path = work_file(QStringLiteral("huge.csv"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Name,Selling Price,Description\r\nTea,25,\r\nCoffee,30,\"");
+            const QByteArray block(1 << 20, 'x');
+            for (int i = 0; i < kBlocks; ++i)
+                QCOMPARE(f.write(block), block.size());
+            f.write("\"\r\n");
+            f.close();
+            const memory_limit::ChildRun run = memory_limit::run_in_child({{"TAVOLIX_HUGE_FILE", path.toUtf8()}});
+            QFile::remove(path);
+            QVERIFY2(run.passed, qPrintable(run.output));
+            return;
+        }
+        std::optional<User> admin;
+        {
+            Session s = SessionLocal();
+            admin = s.query<User>().where(QStringLiteral("role"), vocab::kAdministrator).first();
+        }
+        MainWindow window(admin);
+        window.show();
+        const auto page_button = [&window](const QString &key) {
+            for (const auto &[k, button] : window.nav_buttons)
+                if (k == key)
+                    return button;
+            return static_cast<QPushButton *>(nullptr);
+        };
+        auto *pos = qobject_cast<POSScreen *>(window.screens.value(QStringLiteral("pos")));
+        auto *menu = qobject_cast<MenuManagementScreen *>(window.screens.value(QStringLiteral("menu")));
+        QVERIFY(pos && menu);
+        QVERIFY(pos_test::click_card(*pos, QStringLiteral("Margherita Pizza"), 2));
+        const QStringList cart = pos_test::line_summary(*pos);
+        QCOMPARE(cart.size(), 1);
+        click(page_button(QStringLiteral("menu")));
+        QCOMPARE(window.stacked_widget->currentWidget(), static_cast<QWidget *>(menu));
+        const QStringList prices_before = column_texts(menu->prod_table, kPriceColumn);
+
+        memory_limit::apply(kMargin);
+        SeenFileDialog chooser;
+        const SeenMessageBox box = press(*menu, QStringLiteral("Import CSV"), qEnvironmentVariable("TAVOLIX_HUGE_FILE"), &chooser);
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QStringLiteral("Failed to import: line 3: not enough memory to read the record that starts on "
+                                          "this line"));
+        menu->load_products();
+        QCOMPARE(column_texts(menu->prod_table, kPriceColumn), prices_before);
+        click(page_button(QStringLiteral("pos")));
+        QCOMPARE(window.stacked_widget->currentWidget(), static_cast<QWidget *>(pos));
+        QCOMPARE(pos_test::line_summary(*pos), cart);
     }
 
     void export_failure_is_reported()

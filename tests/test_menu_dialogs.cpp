@@ -4,6 +4,7 @@
 #include "menu_ui_helpers.h"
 
 #include "services/product_image.h"
+#include "support/memory_limit.h"
 #include "support/widget_test.h"
 #include "ui/category_dialog.h"
 #include "ui/product_dialog.h"
@@ -286,6 +287,111 @@ private Q_SLOTS:
         QCOMPARE(dialog.selected_image_path, path);
         QCOMPARE(dialog.img_lbl->pixmap().size(), QSize(60, 30));
         QCOMPARE(QDir(ProductImage::folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.png"});
+    }
+
+    // A chosen link stands for the file it leads to: that file's folder tells whether
+    // the picture is in the product folder already, and its name names the copy.
+    void a_linked_picture_is_taken_for_its_target_data()
+    {
+        QTest::addColumn<QString>("link");   // under the operator's folder, or "media:" + a name in the product folder
+        QTest::addColumn<QString>("target"); // the same
+        QTest::addColumn<QString>("stored"); // the name the product keeps, in the product folder
+        QTest::addColumn<QStringList>("folder_after");
+
+        QTest::newRow("link to a picture in the folder, named as another product's")
+            << "cola.png" << "media:pizza.png" << "pizza.png" << QStringList{"cola.png", "pizza.png"};
+        QTest::newRow("link to a picture elsewhere") << "cola.png" << "real/photo.png" << "photo.png"
+                                                     << QStringList{"cola.png", "photo.png"};
+        QTest::newRow("link in the folder to a picture elsewhere")
+            << "media:shortcut.png" << "real/photo.png" << "photo.png" << QStringList{"cola.png", "photo.png", "shortcut.png"};
+    }
+
+    void a_linked_picture_is_taken_for_its_target()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, folder_after);
+        const QDir folder(ProductImage::folder());
+        const QTemporaryDir own; // the operator's folder, for this row alone
+        const auto place = [&](const QString &name) {
+            return name.startsWith(QLatin1String("media:")) ? folder.filePath(name.mid(6)) : QDir(own.path()).filePath(name);
+        };
+        const QString cola = write_picture(folder.filePath(QStringLiteral("cola.png")), Qt::green);
+        add_product({QStringLiteral("Cola"), std::nullopt, 50.0, true, QDir::toNativeSeparators(cola)});
+        const QByteArray cola_bytes = file_bytes(cola);
+        write_picture(place(target), Qt::red, 90, 30);
+        QVERIFY(QFile::link(place(target), place(link)));
+
+        ProductDialog dialog;
+        const SeenMessageBox box = upload(dialog, place(link));
+        QVERIFY(!box.seen);
+        const QString expected = QDir::toNativeSeparators(folder.filePath(stored));
+        QCOMPARE(dialog.selected_image_path, expected);
+        QCOMPARE(dialog.img_lbl->pixmap().size(), QSize(60, 20));
+        save(dialog, QStringLiteral("Pizza"), QStringLiteral("200"), false);
+        QCOMPARE(*stored_products().at(1).image_path, expected);
+        QVERIFY(!QFileInfo(expected).isSymLink());
+        QCOMPARE(file_bytes(expected), file_bytes(place(target)));
+        QCOMPARE(file_bytes(cola), cola_bytes);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name), folder_after);
+    }
+
+    // A picture far larger than the memory left is copied block by block, in a child
+    // process whose address space is limited; the form goes on as ever.
+    void a_huge_picture_is_copied_under_a_memory_limit()
+    {
+        constexpr qint64 kMargin = 48 << 20;
+        constexpr int kBlocks = 150; // of 1 MB: three times the margin
+        if (!memory_limit::in_child()) {
+            const QString path = picture(QStringLiteral("huge.jpg"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block(1 << 20, '\0');
+            for (int i = 0; i < kBlocks; ++i) {
+                block[i] = char(i); // no two blocks alike
+                QCOMPARE(f.write(block), block.size());
+            }
+            f.close();
+            const memory_limit::ChildRun run = memory_limit::run_in_child(
+                {{"TAVOLIX_HUGE_PICTURE", path.toUtf8()}, {"TAVOLIX_HUGE_PICTURE_HASH", file_hash(path).toHex()}});
+            QVERIFY2(run.passed, qPrintable(run.output));
+            return;
+        }
+        ProductDialog dialog;
+        dialog.show();
+        memory_limit::apply(kMargin);
+        const SeenMessageBox box = upload(dialog, qEnvironmentVariable("TAVOLIX_HUGE_PICTURE"));
+        QVERIFY(!box.seen);
+        const QString copy = QDir(ProductImage::folder()).filePath(QStringLiteral("huge.jpg"));
+        QCOMPARE(dialog.selected_image_path, QDir::toNativeSeparators(copy));
+        QCOMPARE(file_hash(copy).toHex(), qgetenv("TAVOLIX_HUGE_PICTURE_HASH"));
+        QCOMPARE(dialog.img_lbl->text(), QStringLiteral("No Image")); // no picture inside
+        save(dialog, QStringLiteral("Pizza"), QStringLiteral("200"), false);
+        QCOMPARE(*stored_products().at(0).image_path, QDir::toNativeSeparators(copy));
+    }
+
+    // With no memory left to copy the picture, the copy fails as any other failure does,
+    // with a reason for the form's box, and leaves nothing in the folder.
+    void a_picture_without_memory_to_copy_it_is_refused()
+    {
+        if (!memory_limit::in_child()) {
+            const QString chosen = picture(QStringLiteral("tight.jpg"));
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(QByteArray(4 << 20, 'x')), qint64(4 << 20));
+            f.close();
+            const memory_limit::ChildRun run = memory_limit::run_in_child({{"TAVOLIX_PICTURE", chosen.toUtf8()}});
+            QVERIFY2(run.passed, qPrintable(run.output));
+            return;
+        }
+        QDir().mkpath(ProductImage::folder());
+        memory_limit::apply(64 << 10); // less than one block of the copy
+        const ProductImage::Stored stored = ProductImage::store(qEnvironmentVariable("TAVOLIX_PICTURE"));
+        memory_limit::lift();
+        QCOMPARE(stored.error, QStringLiteral("not enough memory"));
+        QCOMPARE(stored.path, QString());
+        QCOMPARE(QDir(ProductImage::folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // The copy stays in the folder; the product keeps its picture.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -145,6 +146,8 @@ private Q_SLOTS:
         QTest::newRow("wide picture fits the width") << "wide" << QSize(140, 70);
         QTest::newRow("tall picture fits the height") << "tall" << QSize(60, 120);
         QTest::newRow("small picture grows to fit") << "small" << QSize(120, 120);
+        // Decoded whole it would pass the decoder's memory limit (4 bytes a pixel).
+        QTest::newRow("camera photo of 8000 x 6000") << "photo" << QSize(140, 105);
         QTest::newRow("empty path") << "empty" << QSize();
         QTest::newRow("missing file") << "missing" << QSize();
         QTest::newRow("file that is not a picture") << "not_image" << QSize();
@@ -160,7 +163,10 @@ private Q_SLOTS:
             path = write_picture(QStringLiteral("tall.jpg"), 100, 200);
         else if (kind == QLatin1String("small"))
             path = write_picture(QStringLiteral("small.png"), 30, 30);
-        else if (kind == QLatin1String("missing"))
+        else if (kind == QLatin1String("photo")) {
+            path = write_picture(QStringLiteral("photo.jpg"), 8000, 6000);
+            QVERIFY(QImageReader(path).size() == QSize(8000, 6000));
+        } else if (kind == QLatin1String("missing"))
             path = QDir(data().path()).filePath(QStringLiteral("media/products/gone.png"));
         else if (kind == QLatin1String("not_image")) {
             path = QDir(data().path()).filePath(QStringLiteral("notes.png"));

@@ -5,8 +5,10 @@
 #include "utils/csv_reader.h"
 #include "utils/csv_writer.h"
 #include "utils/file_replace.h"
+#include "utils/formula_guard.h"
 #include "utils/format.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <array>
@@ -152,13 +154,13 @@ public:
     void take(const csv::Record &record)
     {
         record_ = &record;
-        const std::string_view name = trimmed(bytes(kName), spare_[kName]);
+        const std::string_view name = text_field(kName);
         if (name.empty())
             return;
         RecordValues values;
-        values.sku = trimmed(bytes(kSku), spare_[kSku]);
-        values.barcode = trimmed(bytes(kBarcode), spare_[kBarcode]);
-        values.description = trimmed(bytes(kDescription), spare_[kDescription]);
+        values.sku = text_field(kSku);
+        values.barcode = text_field(kBarcode);
+        values.description = text_field(kDescription);
         values.selling_price = decimal(kSellingPrice, 0.0);
         values.cost_price = decimal(kCostPrice, 0.0);
         values.gst_rate = decimal(kGstRate, 5.0);
@@ -177,6 +179,12 @@ private:
     // A column that the header lacks, or that a short record leaves out, is empty.
     std::string_view bytes(Column column) const { return record_->bytes(index_[column]); }
     QString text(Column column) const { return record_->text(index_[column]); }
+    // A text column: trimmed, then without the apostrophe that the export puts before
+    // what a spreadsheet would take for a formula.
+    std::string_view text_field(Column column)
+    {
+        return formula_guard::unguarded(trimmed(bytes(column), spare_[column]));
+    }
 
     [[noreturn]] void fail(Column column, const QString &what) const
     {
@@ -284,8 +292,10 @@ QByteArray ProductCsvService::export_text(const std::vector<Product> &products)
 {
     QString text = csv::record(columns());
     for (const Product &p : products) {
-        text += csv::record({p.name.value_or(QString()), p.sku.value_or(QString()), p.barcode.value_or(QString()),
-                             p.description.value_or(QString()), number_text(p.selling_price),
+        using formula_guard::guarded;
+        text += csv::record({guarded(p.name.value_or(QString())), guarded(p.sku.value_or(QString())),
+                             guarded(p.barcode.value_or(QString())), guarded(p.description.value_or(QString())),
+                             number_text(p.selling_price),
                              number_text(p.cost_price), number_text(p.gst_rate),
                              p.category_id ? fmt::integer(*p.category_id) : QString(), flag_text(p.is_active),
                              flag_text(p.track_inventory), number_text(p.current_stock),
@@ -311,21 +321,25 @@ std::pair<std::optional<int>, QString> ProductCsvService::import_products(const 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, file.errorString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, file.errorString()};
-    file.close();
-    return import_bytes(bytes);
+    return import_from(file);
 }
 
 std::pair<std::optional<int>, QString> ProductCsvService::import_bytes(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return import_from(buffer);
+}
+
+std::pair<std::optional<int>, QString> ProductCsvService::import_from(QIODevice &device)
 {
     try {
         // Closing the session (also when a fault leaves this block) rolls back whatever
         // the records before the fault wrote.
         Session session = SessionLocal();
         ImportRun run(session);
-        csv::Reader reader(bytes);
+        csv::Reader reader(device);
         csv::Record record;
         if (reader.next(record)) {
             run.read_header(record);
@@ -340,6 +354,8 @@ std::pair<std::optional<int>, QString> ProductCsvService::import_bytes(const QBy
         return {std::nullopt, e.message()};
     } catch (const DatabaseError &e) {
         return {std::nullopt, e.message()};
+    } catch (const std::bad_alloc &) {
+        return {std::nullopt, QStringLiteral("not enough memory")};
     } catch (const std::exception &e) {
         return {std::nullopt, QString::fromLocal8Bit(e.what())};
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +34,8 @@ public:
     // (number of records with a name, empty) on success; (none, what failed and where)
     // on failure, in which case the store is as before. Never throws.
     static std::pair<std::optional<int>, QString> import_products(const QString &path);
-    // The same for the file's bytes, already read.
+    // The same for the file's bytes, already read, and for an open device, read as a
+    // stream: only the record being read is held whole.
     static std::pair<std::optional<int>, QString> import_bytes(const QByteArray &bytes);
+    static std::pair<std::optional<int>, QString> import_from(QIODevice &device);
 };

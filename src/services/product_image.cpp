@@ -8,34 +8,34 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-// The contents of a file, or none with the reason when it cannot be read.
-std::optional<QByteArray> read_all(const QString &path, QString *reason)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *reason = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    return bytes;
-}
+constexpr qint64 kCompareBlock = 256 * 1024;
 
-bool holds(const QString &path, const QByteArray &bytes)
+// Whether the file at `path` holds what `source` holds, compared block by block; the
+// source is read from its start and left there.
+bool holds(const QString &path, QFile &source)
 {
-    const QFileInfo info(path);
-    if (info.size() != bytes.size())
+    QFile stored(path);
+    if (stored.size() != source.size() || !stored.open(QIODevice::ReadOnly) || !source.seek(0))
         return false;
-    QString ignored;
-    const std::optional<QByteArray> stored = read_all(path, &ignored);
-    return stored && *stored == bytes;
+    std::vector<char> a(kCompareBlock), b(kCompareBlock);
+    bool same = true;
+    for (;;) {
+        const qint64 n = source.read(a.data(), kCompareBlock);
+        const qint64 m = stored.read(b.data(), kCompareBlock);
+        if (n != m || n < 0 || std::memcmp(a.data(), b.data(), size_t(n)) != 0) {
+            same = false;
+            break;
+        }
+        if (n == 0)
+            break;
+    }
+    return source.seek(0) && same;
 }
 
 // "pizza.jpg" -> "pizza-2.jpg", "pizza-3.jpg"...
@@ -57,6 +57,21 @@ QString ProductImage::folder()
 ProductImage::Stored ProductImage::store(const QString &source)
 {
     Stored result;
+    try {
+        result = store_file(source);
+    } catch (const std::bad_alloc &) {
+        result = Stored();
+        result.error = QStringLiteral("not enough memory");
+    } catch (const std::exception &error) {
+        result = Stored();
+        result.error = QString::fromLocal8Bit(error.what());
+    }
+    return result;
+}
+
+ProductImage::Stored ProductImage::store_file(const QString &source)
+{
+    Stored result;
     const QDir dir(folder());
     try {
         make_directory(dir.path());
@@ -65,27 +80,34 @@ ProductImage::Stored ProductImage::store(const QString &source)
         return result;
     }
 
-    const QFileInfo chosen(source);
-    if (chosen.exists() && chosen.canonicalPath() == QFileInfo(dir.path()).canonicalFilePath()) {
+    // A chosen link stands for the file it leads to: its folder and its name, not the
+    // link's, decide whether the picture is in the folder already and what the copy is
+    // called.
+    const QString canonical = QFileInfo(source).canonicalFilePath();
+    const QString real = canonical.isEmpty() ? source : canonical; // a missing file fails to open below
+    const QFileInfo chosen(real);
+    if (!canonical.isEmpty() && chosen.path() == QFileInfo(dir.path()).canonicalFilePath()) {
         result.path = QDir::toNativeSeparators(dir.filePath(chosen.fileName()));
         return result;
     }
 
-    const std::optional<QByteArray> bytes = read_all(source, &result.error);
-    if (!bytes)
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("%1: %2").arg(real, file.errorString());
         return result;
+    }
 
     QString target = dir.filePath(chosen.fileName());
-    for (int number = 2; QFileInfo::exists(target) && !holds(target, *bytes); ++number)
+    for (int number = 2; QFileInfo::exists(target) && !holds(target, file); ++number)
         target = dir.filePath(numbered_name(chosen, number));
 
     if (!QFileInfo::exists(target)) {
-        const QString reason = replace_file_contents(target, *bytes);
+        const QString reason = replace_file_from(target, file);
         if (!reason.isEmpty()) {
             result.error = QStringLiteral("%1: %2").arg(target, reason);
             return result;
         }
-        QFile::setPermissions(target, QFile::permissions(source));
+        QFile::setPermissions(target, file.permissions());
     }
     result.path = QDir::toNativeSeparators(target);
     return result;

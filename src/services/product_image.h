@@ -26,7 +26,9 @@ public:
     // file's own name and permission bits. A file that already lies in the folder is
     // used as it is. When the name is taken by a file with other contents, the copy
     // takes the first free name "{stem}-2.{suffix}", "{stem}-3.{suffix}"...; a file of
-    // that name with the same contents is used as it is. Nothing is replaced.
+    // that name with the same contents is used as it is. Nothing is replaced. A link is
+    // taken for the file it leads to. The picture is copied block by block, never held
+    // whole; any failure, memory included, is told in `error`.
     static Stored store(const QString &source);
 
     // Whether the path names a file to show: not empty, and the file exists.
@@ -34,4 +36,7 @@ public:
     // The picture scaled smoothly to fit width x height, aspect ratio kept; a null image
     // when there is none to show (no path, a missing file, a file that is no image).
     static QImage scaled(const QString &path, int width, int height);
+
+private:
+    static Stored store_file(const QString &source);
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <csv.h>
@@ -11,13 +10,18 @@
 #include <utility>
 #include <vector>
 
-// Reads CSV as spreadsheets write it (libcsv does the parsing): UTF-8 with or without a
-// byte-order mark, commas between fields, double quotes around fields that need them,
-// records ended by CR LF, LF or CR. A line break inside a quoted field comes back as one
-// line feed; blank lines are no records. Spaces are kept as they stand.
+class QIODevice;
+
+// Reads CSV as spreadsheets write it (libcsv does the parsing, strictly): UTF-8 with or
+// without a byte-order mark, commas between fields, double quotes around fields that
+// need them (inner quotes doubled), records ended by CR LF, LF or CR. A line break
+// inside a quoted field comes back as one line feed; blank lines are no records. Spaces
+// are kept as they stand. The file is read block by block: only the record being read
+// is held whole.
 namespace csv {
 
-// A fault in the file; what() names the line, e.g. "line 12: ...".
+// A fault in the file, or the reason it could not be read; what() names the line of a
+// fault, e.g. "line 12: ...".
 class ParseError : public std::runtime_error
 {
 public:
@@ -52,6 +56,11 @@ private:
         data_.clear();
         spans_.clear();
     }
+    void release()
+    {
+        std::string().swap(data_);
+        std::vector<std::pair<size_t, size_t>>().swap(spans_);
+    }
 
     int line_ = 0;
     std::string data_;
@@ -61,32 +70,42 @@ private:
 class Reader
 {
 public:
-    // Reads from `bytes`, which must outlive the reader.
-    explicit Reader(const QByteArray &bytes);
+    // Reads from `device`, open for reading, which must outlive the reader.
+    explicit Reader(QIODevice &device);
     ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
-    // The next record into `record`; false after the last one. Throws ParseError for
-    // text that is not UTF-8 and for a quoted field still open at the end of the file.
+    // The next record into `record`; false after the last one. Throws ParseError for a
+    // double quote out of place, text that is not UTF-8, a quoted field still open at
+    // the end of the file, a record too large for the memory left, and a failed read.
     bool next(Record &record);
 
 private:
     static void on_field(void *data, size_t size, void *self);
     static void on_record_end(int terminator, void *self);
-    void fail(const QString &what, int line) const;
+    [[noreturn]] void fail(const QString &what, int line) const;
+    [[noreturn]] void fail_parse();
+    [[noreturn]] void fail_memory();
+    void feed(const char *data, size_t size);
+    bool fill();
     bool take_record(Record &record);
 
+    QIODevice &device_;
     csv_parser parser_{};
+    std::vector<char> block_;
     const char *pos_ = nullptr;
     const char *end_ = nullptr;
-    int line_ = 0;           // lines fed so far
-    int record_line_ = 0;    // where the record being read starts
-    int field_line_ = 0;     // where its current field starts
-    bool in_record_ = false; // some text of the current record has been fed
+    int line_ = 0;            // lines begun so far
+    int record_line_ = 0;     // where the record being read starts
+    int field_line_ = 0;      // where its current field starts
+    bool line_begun_ = false; // some of line_ has been fed and its line break not yet
+    bool after_cr_ = false;   // a block ended in a CR: a LF that starts the next is its pair
+    bool in_record_ = false;  // some text of the current record has been fed
     bool record_done_ = false;
     bool finished_ = false;
-    int bad_text_line_ = 0;  // the line of a field that is not UTF-8, once one is seen
+    bool out_of_memory_ = false;
+    int bad_text_line_ = 0;   // the line of a field that is not UTF-8, once one is seen
     Record current_;
 };
 

@@ -5,14 +5,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-} // namespace
-
-QString replace_file_contents(const QString &path, const QByteArray &bytes)
+// Opens the temporary file beside `path`, lets `write_all` fill it and renames it into
+// place; `write_all` returns the reason for a failure, or an empty text.
+template <typename WriteAll>
+QString replace_with(const QString &path, WriteAll write_all)
 {
     if (path.isEmpty())
         return reason(ENOENT);
@@ -27,19 +29,50 @@ QString replace_file_contents(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written != bytes.size()) {
-        const QString failure = file.errorString();
+    const QString failure = write_all(file);
+    if (!failure.isEmpty()) {
         file.cancelWriting();
         return failure;
     }
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+// Writes all of `size` bytes; the file's reason when it cannot.
+QString write_fully(QSaveFile &file, const char *data, qint64 size)
+{
+    qint64 written = 0;
+    while (written < size) {
+        const qint64 n = file.write(data + written, size - written);
+        if (n <= 0)
+            return file.errorString();
+        written += n;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString replace_file_contents(const QString &path, const QByteArray &bytes)
+{
+    return replace_with(path, [&bytes](QSaveFile &file) { return write_fully(file, bytes.constData(), bytes.size()); });
+}
+
+QString replace_file_from(const QString &path, QIODevice &source)
+{
+    return replace_with(path, [&source](QSaveFile &file) {
+        constexpr qint64 kBlock = 256 * 1024;
+        std::vector<char> block(kBlock);
+        for (;;) {
+            const qint64 n = source.read(block.data(), kBlock);
+            if (n < 0)
+                return source.errorString();
+            if (n == 0)
+                return QString();
+            const QString failure = write_fully(file, block.data(), n);
+            if (!failure.isEmpty())
+                return failure;
+        }
+    });
 }

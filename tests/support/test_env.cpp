@@ -92,8 +92,12 @@ QByteArray file_bytes(const QString &path)
 
 QByteArray file_hash(const QString &path)
 {
+    // Read block by block: a test may hash a file larger than the memory it allows itself.
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return QByteArray();
+    return hash.result();
 }
 
 void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)

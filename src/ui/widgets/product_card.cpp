@@ -1,5 +1,6 @@
 #include "ui/widgets/product_card.h"
 
+#include "services/product_image.h"
 #include "ui/drop_shadow.h"
 #include "ui/shared_look.h"
 #include "ui/text_label.h"
@@ -7,7 +8,6 @@
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,19 +31,6 @@ QLabel *plain_label(const QString &text, int points, const QString &object_name,
     label->setObjectName(object_name);
     label->setFont(main_font(points, true));
     return label;
-}
-
-// The product's picture scaled to fit the picture area, or a null pixmap when there is
-// none to show (no path, a missing file, or a file that is not an image).
-QPixmap product_picture(const Product &product)
-{
-    const QString path = product.image_path.value_or(QString());
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return QPixmap();
-    const QPixmap picture(path);
-    if (picture.isNull())
-        return picture;
-    return picture.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -93,7 +80,9 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     picture->setObjectName(QStringLiteral("picture"));
     picture->setFixedHeight(kPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
-    const QPixmap pixmap = product_picture(product);
+    // Decoded at the size shown: a camera-sized photo would pass the decoder's memory limit.
+    const QPixmap pixmap = QPixmap::fromImage(
+        ProductImage::scaled(product.image_path.value_or(QString()), kPictureWidth, kPictureHeight));
     if (pixmap.isNull())
         picture->setText(QStringLiteral("No Image"));
     else
