@@ -344,6 +344,11 @@ const QVector<TableDefinition> &Base::tables()
         {"settings",
          "CREATE TABLE settings (\"key\" VARCHAR NOT NULL, value VARCHAR, PRIMARY KEY (\"key\"))",
          {"CREATE INDEX ix_settings_key ON settings (\"key\")"}},
+        // The highest customer key ever handed out or shown in a customer list (one row,
+        // id 1): a deleted customer's key is never given to a newcomer.
+        {"customer_keys",
+         "CREATE TABLE customer_keys (id INTEGER NOT NULL, last_key INTEGER, PRIMARY KEY (id))",
+         {}},
     };
     return defs;
 }

@@ -3,6 +3,7 @@
 #include "ui/drop_shadow.h"
 #include "services/catalogue.h"
 #include "services/checkout.h"
+#include "services/customer_service.h"
 #include "services/order_service.h"
 #include "services/stock_limit.h"
 #include "ui/customer_dialog.h"
@@ -529,7 +530,7 @@ void POSScreen::search_products(const QString &query)
 void POSScreen::load_customers()
 {
     Session session = SessionLocal();
-    const std::vector<Customer> customers = session.query<Customer>().order_by(QStringLiteral("name")).all();
+    const std::vector<Customer> customers = CustomerService::offered_list(session);
     session.close();
     customer_combo->clear();
     customer_combo->addItem(QStringLiteral("Walk-in Customer"), QVariant());
@@ -540,11 +541,8 @@ void POSScreen::load_customers()
 
 void POSScreen::quick_add_customer()
 {
-    {
-        CustomerDialog dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
+    if (!form_accepted<CustomerDialog>(this))
+        return;
     load_customers();
     Session session = SessionLocal();
     const std::optional<Customer> newest = session.query<Customer>().order_by(QStringLiteral("id"), true).first();
@@ -670,6 +668,9 @@ void POSScreen::checkout()
         return;
     }
 
+    if (!chosen_customer_still_stored())
+        return;
+
     Payments payments;
     {
         PaymentDialog dialog(this, totals.grand_total, selected_payment_method);
@@ -712,6 +713,24 @@ void POSScreen::checkout()
     show_message(this, QMessageBox::Information, QStringLiteral("Success"),
                  QStringLiteral("Order %1 completed successfully!").arg(invoice));
     clear_cart();
+}
+
+bool POSScreen::chosen_customer_still_stored()
+{
+    const QVariant id = customer_combo->currentData();
+    if (!id.isValid())
+        return true; // the walk-in entry
+    bool same = false;
+    {
+        Session session = SessionLocal();
+        same = CustomerService::still_reads_as(session, id.toLongLong(), customer_combo->currentText());
+    }
+    if (same)
+        return true;
+    show_message(this, QMessageBox::Warning, QStringLiteral("Error"),
+                 QStringLiteral("This customer was changed or deleted; choose again."));
+    load_customers();
+    return false;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------

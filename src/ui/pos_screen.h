@@ -124,6 +124,10 @@ private:
     QPushButton *create_pay_btn(QWidget *panel, const QString &caption, const QString &colour);
     QPushButton *create_cat_btn(const QString &caption, std::optional<qint64> category_id);
     void reload_gst_percentage();
+    // Reads the chosen customer again by key before a sale is taken for them: when it
+    // was deleted or changed since the list was filled, says so, refills the list and
+    // returns false. The walk-in entry always passes.
+    bool chosen_customer_still_stored();
     void reopen_session_if_closed();
     // Runs work that reads or writes the store; a failure is shown as "Database Error"
     // instead of escaping from a Qt event handler. Returns whether it went through.
