@@ -1,6 +1,7 @@
 #include "services/printer_service.h"
 
 #include "services/receipt_page.h"
+#include "services/receipt_reprint_mark.h"
 #include "utils/clock.h"
 #include "utils/file_replace.h"
 #include "utils/format.h"
@@ -42,10 +43,10 @@ QString paid_via(const ReceiptRecord &record)
     return methods.isEmpty() ? QStringLiteral("Cash") : methods.join(QStringLiteral(", "));
 }
 
-QString local_date_text()
+// The local time of a moment, as the date line shows it.
+QString local_date_text(Timestamp moment)
 {
-    const qint64 ms = Clock::now_utc().usec / 1000;
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return QDateTime::fromMSecsSinceEpoch(moment.usec / 1000, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 } // namespace
@@ -99,7 +100,7 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     page.text(10, 40, Align::Centre, Face::Bold, 14, shop_name);
     page.text(18, 40, Align::Centre, Face::Regular, 10, QStringLiteral("Point of Sale Receipt"));
     page.text(26, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
-    page.text(31, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text());
+    page.text(31, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text(receipt_time(record)));
 
     // With a customer line, everything from the first rule on moves down by 8 mm.
     double y = 39;
@@ -107,6 +108,7 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
         page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Customer: ") + record.customer_text());
         y += 8;
     }
+    const double first_rule = y;
     page.rule(y, 5, 75);
     y += 5;
     page.text(y, 5, Align::Left, Face::Bold, 9, QStringLiteral("Item"));
@@ -138,6 +140,8 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     page.text(y, 40, Align::Centre, Face::Regular, 9, QStringLiteral("Paid via ") + paid_via(record));
     y += 8;
     page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("Thank You!"));
+    if (record.reprint)
+        add_reprint_mark(page, *record.reprint, first_rule, y);
     if (y > ReceiptPage::kMaxHeightMm) {
         const double without_items = y - 5.0 * double(items.size());
         const int most = int(std::floor((ReceiptPage::kMaxHeightMm - without_items) / 5.0));

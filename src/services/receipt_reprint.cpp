@@ -43,5 +43,7 @@ ReceiptRecord stored_receipt_record(Session &session, const Order &order, const 
 QString reprint_receipt(Session &session, const Order &order)
 {
     const QString shop_name = read_shop_name(session);
-    return print_receipt_file(stored_receipt_record(session, order, shop_name), shop_name);
+    ReceiptRecord record = stored_receipt_record(session, order, shop_name);
+    record.reprint = ReprintMark{order.status == vocab::kCancelled};
+    return print_receipt_file(record, shop_name);
 }
