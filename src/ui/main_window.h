@@ -56,7 +56,12 @@ public:
     QStackedWidget *stacked_widget = nullptr;
     DailyBackup *daily_backup = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fit_minimum_to_screen();
+    bool screen_watched_ = false;
     QWidget *build_sidebar();
     QWidget *build_header();
     QWidget *build_right_area();
