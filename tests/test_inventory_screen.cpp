@@ -89,6 +89,7 @@ private Q_SLOTS:
         store_stock_product(QStringLiteral("masala chai"), false, 0, 0, /*active*/ false);
         store_stock_product(QStringLiteral("Cold Coffee"), false, 4, 1);
         InventoryScreen screen;
+        screen.resize(1200, 700); // as wide as the main window makes a page on a 1366 px screen or wider: the search at its full width
         screen.show();
 
         QStringList titles;
