@@ -112,15 +112,10 @@ int main(int argc, char *argv[])
     };
 
     // 3. Tables and first-run content; a store that lacks the read indexes builds them
-    // once, with a window that says so.
+    // once, with a window that says so when it takes a while.
     {
-        std::unique_ptr<IndexBuildWindow> index_window;
-        init_app([&](const IndexBuildProgress &progress) {
-            make_application();
-            if (!index_window)
-                index_window = std::make_unique<IndexBuildWindow>();
-            index_window->show_progress(progress);
-        });
+        IndexBuildAnnouncer announcer(make_application);
+        init_app([&announcer](const IndexBuildProgress &progress) { announcer.report(progress); });
     }
     make_application();
 

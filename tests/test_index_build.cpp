@@ -90,36 +90,64 @@ private Q_SLOTS:
         QVERIFY(seen.empty());
     }
 
-    // The start-up step as the program runs it: the window shows while the indexes are
-    // built, saying what is done and that it happens once, its bar following the store.
+    // The start-up step as the program runs it: once the step has run a moment, the
+    // application object is made and the window shows, saying what is done and that it
+    // happens once, its bar following the store to the end.
     void the_window_shows_the_step()
     {
         TestDataDir dir;
         older_store(dir, 2000);
-        IndexBuildWindow window;
+        int applications_made = 0;
+        IndexBuildAnnouncer announcer([&applications_made] { ++applications_made; }, 0);
         QList<bool> visible;
         QList<int> bar;
         QVERIFY(create_read_indexes([&](const IndexBuildProgress &p) {
-            window.show_progress(p);
-            visible << window.isVisible();
-            bar << window.progress_bar->value();
+            announcer.report(p);
+            visible << (announcer.window() && announcer.window()->isVisible());
+            bar << (announcer.window() ? announcer.window()->progress_bar->value() : -1);
         }));
+        QCOMPARE(applications_made, 1);
+        IndexBuildWindow *window = announcer.window();
+        QVERIFY(window);
         QVERIFY(!visible.isEmpty());
         QVERIFY(!visible.contains(false));
         QCOMPARE(bar.first(), 0);
-        QCOMPARE(bar.last(), window.progress_bar->maximum());
-        QCOMPARE(window.windowTitle(), QStringLiteral("Tavolix"));
-        QCOMPARE(window.title_label->text(), QStringLiteral("Preparing the database"));
-        QVERIFY(window.explanation_label->text().contains(QStringLiteral("This happens once")));
-        QCOMPARE(window.progress_bar->text(), QStringLiteral("%1 of %1 indexes").arg(Base::read_indexes().size()));
+        QCOMPARE(bar.last(), window->progress_bar->maximum());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tavolix"));
+        QCOMPARE(window->title_label->text(), QStringLiteral("Preparing the database"));
+        QVERIFY(window->explanation_label->text().contains(QStringLiteral("This happens once")));
+        QCOMPARE(window->progress_bar->text(), QStringLiteral("%1 of %1 indexes").arg(Base::read_indexes().size()));
         const QString dir_out = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR");
         if (!dir_out.isEmpty())
-            QVERIFY(window.grab().save(QDir(dir_out).filePath(QStringLiteral("index-build-window.png"))));
+            QVERIFY(window->grab().save(QDir(dir_out).filePath(QStringLiteral("index-build-window.png"))));
+    }
 
-        // A store that has them shows no window.
-        IndexBuildWindow unused;
-        QVERIFY(create_read_indexes([&](const IndexBuildProgress &p) { unused.show_progress(p); }));
-        QVERIFY(!unused.isVisible());
+    // A step over in a blink (a first start's empty store) or one with nothing to build
+    // shows nothing, and makes no application object before its time.
+    void a_quick_step_shows_nothing_data()
+    {
+        QTest::addColumn<bool>("indexes_missing");
+        QTest::newRow("new empty store") << true;
+        QTest::newRow("indexes present") << false;
+    }
+    void a_quick_step_shows_nothing()
+    {
+        QFETCH(bool, indexes_missing);
+        TestDataDir dir;
+        if (indexes_missing)
+            older_store(dir, 0);
+        else
+            dir.seed();
+        int applications_made = 0;
+        IndexBuildAnnouncer announcer([&applications_made] { ++applications_made; });
+        int reports = 0;
+        QVERIFY(create_read_indexes([&](const IndexBuildProgress &p) {
+            ++reports;
+            announcer.report(p);
+        }));
+        QCOMPARE(reports > 0, indexes_missing);
+        QVERIFY(!announcer.window());
+        QCOMPARE(applications_made, 0);
     }
 };
 

@@ -58,8 +58,14 @@ std::vector<Customer> CustomerService::offered_list(Session &session)
     for (const Customer &c : customers)
         highest = std::max(highest, c.id);
     if (highest > 0) {
-        session.execute(kRaiseLastKey, {kKeysRow, highest});
-        session.commit();
+        try {
+            session.execute(kRaiseLastKey, {kKeysRow, highest});
+            session.commit();
+        } catch (const DatabaseError &) {
+            // A store that takes no writes now (read-only, locked) still lists its
+            // customers; it cannot add one either, and checkout reads the chosen one again.
+            session.rollback();
+        }
     }
     return customers;
 }

@@ -31,7 +31,8 @@ public:
 
     // Every customer, by name, for a list that offers them by key (the till's chooser):
     // reads them and records their highest key in customer_keys, committed, so that no
-    // key the list shows is handed out again while it stands.
+    // key the list shows is handed out again while it stands. A store that refuses the
+    // write still gives the list.
     static std::vector<Customer> offered_list(Session &session);
 
     // Whether `entry_text`, the text a list showed for the customer with key `id`, still

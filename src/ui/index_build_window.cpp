@@ -48,6 +48,27 @@ IndexBuildWindow::IndexBuildWindow(QWidget *parent) : QWidget(parent, Qt::Window
     layout->addWidget(progress_bar);
 }
 
+IndexBuildAnnouncer::IndexBuildAnnouncer(std::function<void()> before_window, int delay_ms)
+    : before_window_(std::move(before_window)), delay_ms_(delay_ms)
+{
+}
+
+IndexBuildAnnouncer::~IndexBuildAnnouncer() = default;
+
+void IndexBuildAnnouncer::report(const IndexBuildProgress &progress)
+{
+    if (!since_first_report_.isValid())
+        since_first_report_.start();
+    if (!window_) {
+        if (since_first_report_.elapsed() < delay_ms_)
+            return;
+        if (before_window_)
+            before_window_();
+        window_ = std::make_unique<IndexBuildWindow>();
+    }
+    window_->show_progress(progress);
+}
+
 void IndexBuildWindow::show_progress(const IndexBuildProgress &progress)
 {
     progress_bar->setValue(int(progress.fraction * kBarSteps + 0.5));

@@ -2,7 +2,11 @@
 
 #include "database/index_build_progress.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -25,4 +29,26 @@ public:
     QLabel *title_label = nullptr;
     QLabel *explanation_label = nullptr;
     QProgressBar *progress_bar = nullptr;
+};
+
+// Hears the store's reports and brings up an IndexBuildWindow once the step has run for
+// `delay_ms`: a store that builds its indexes in a blink (a first start's empty one)
+// shows no window at all. `before_window` runs once, just before the window is made (it
+// makes the application object, which a window needs). The window closes with this.
+class IndexBuildAnnouncer
+{
+public:
+    static constexpr int kDelayMs = 400;
+
+    explicit IndexBuildAnnouncer(std::function<void()> before_window, int delay_ms = kDelayMs);
+    ~IndexBuildAnnouncer();
+
+    void report(const IndexBuildProgress &progress);
+    IndexBuildWindow *window() const { return window_.get(); }
+
+private:
+    std::function<void()> before_window_;
+    int delay_ms_;
+    QElapsedTimer since_first_report_;
+    std::unique_ptr<IndexBuildWindow> window_;
 };
