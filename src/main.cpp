@@ -6,6 +6,7 @@
 #include "database/seed.h"
 #include "database/store_lock.h"
 #include "services/backup_service.h"
+#include "ui/index_build_window.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
 #include "utils/admin_password.h"
@@ -45,11 +46,11 @@ void prepare_store()
 
 } // namespace
 
-void init_app()
+void init_app(const IndexBuildObserver &observer = {})
 {
     std::cout << "Initializing/Verifying database..." << std::endl;
     try {
-        seed_database();
+        seed_database(observer);
     } catch (const std::exception &e) {
         fail_start(QStringLiteral("%1: %2").arg(Config::DB_PATH(), QString::fromUtf8(e.what())));
     }
@@ -99,18 +100,29 @@ int main(int argc, char *argv[])
         fail_start(QString::fromUtf8(e.what()));
     }
 
-    // 3. Tables and first-run content.
-    init_app();
+    // 4-6. The application object, its default font and window icon: made after the
+    // seeding, unless the seeding has to show its one-time index window first.
+    std::unique_ptr<QApplication> app;
+    const auto make_application = [&app, &argc, argv] {
+        if (app)
+            return;
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationVersion(QStringLiteral(TAVOLIX_VERSION));
+        // Links the windows to the installed desktop entry, whose icon the desktop then shows.
+        QGuiApplication::setDesktopFileName(QStringLiteral(TAVOLIX_APP_ID));
+        apply_program_fonts();
+        const QString icon_path = QDir(Config::BASE_DIR()).filePath(QStringLiteral("assets/icon.png"));
+        if (QFile::exists(icon_path))
+            QApplication::setWindowIcon(QIcon(icon_path));
+    };
 
-    // 4-6. The application object, its default font and window icon.
-    QApplication app(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral(TAVOLIX_VERSION));
-    // Links the windows to the installed desktop entry, whose icon the desktop then shows.
-    QGuiApplication::setDesktopFileName(QStringLiteral(TAVOLIX_APP_ID));
-    apply_program_fonts();
-    const QString icon_path = QDir(Config::BASE_DIR()).filePath(QStringLiteral("assets/icon.png"));
-    if (QFile::exists(icon_path))
-        app.setWindowIcon(QIcon(icon_path));
+    // 3. Tables and first-run content; a store that lacks the read indexes builds them
+    // once, with a window that says so when it takes a while.
+    {
+        IndexBuildAnnouncer announcer(make_application);
+        init_app([&announcer](const IndexBuildProgress &progress) { announcer.report(progress); });
+    }
+    make_application();
 
     // 7. The splash window; it opens the main window when its progress has run out and
     // keeps it until the end of the run.
@@ -123,5 +135,5 @@ int main(int argc, char *argv[])
     splash->show();
 
     // 8. The event loop.
-    return app.exec();
+    return QApplication::exec();
 }

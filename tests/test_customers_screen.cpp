@@ -124,6 +124,7 @@ private Q_SLOTS:
         store_customer(QStringLiteral("Zoe"), std::nullopt, std::nullopt, std::nullopt, 0);
         store_customer(QStringLiteral("<i>Meera</i>"), QStringLiteral("7000000001"), QString(), QString(), 0);
         CustomersScreen screen;
+        screen.resize(1200, 700); // as wide as the main window makes a page on a 1366 px screen or wider: the search at its full width
         screen.show();
 
         QStringList labels;

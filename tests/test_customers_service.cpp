@@ -113,6 +113,48 @@ private Q_SLOTS:
         QCOMPARE(a_id, qint64(41));
         QCOMPARE(b_id, qint64(42));
     }
+
+    // A key that a customer list showed, or that a new customer was given, is never given
+    // again, even once that customer is gone and no order names them: an open list may
+    // still offer the old entry. A key taken by an attempt that was rolled back is free.
+    void a_key_once_shown_or_given_is_not_given_again()
+    {
+        store_customer(QStringLiteral("Asha"), std::nullopt);
+        const qint64 ravi = store_customer(QStringLiteral("Ravi"), std::nullopt);
+        {
+            Session s = SessionLocal();
+            QCOMPARE(CustomerService::offered_list(s).size(), std::size_t(2)); // the till's list shows Ravi's key
+        }
+        delete_customer(ravi);
+        QCOMPARE(next_id(), ravi + 1);
+
+        const auto add = [](Session &s, const QString &name) {
+            Customer c;
+            c.name = name;
+            return CustomerService::add_new(s, c).id;
+        };
+        qint64 neha = 0;
+        {
+            Session s = SessionLocal();
+            neha = add(s, QStringLiteral("Neha"));
+            s.commit();
+        }
+        QCOMPARE(neha, ravi + 1);
+        delete_customer(neha);
+        QCOMPARE(next_id(), neha + 1);
+        QCOMPARE(next_id(), neha + 1); // only looked at: rolled back, so still free
+
+        // Two tills: the second read the customers before the first committed its new one.
+        Session first = SessionLocal();
+        Session second = SessionLocal();
+        QCOMPARE(CustomerService::offered_list(second).size(), std::size_t(1));
+        const qint64 a = add(first, QStringLiteral("A"));
+        first.commit();
+        const qint64 b = add(second, QStringLiteral("B"));
+        second.commit();
+        QCOMPARE(a, neha + 1);
+        QCOMPARE(b, neha + 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCustomersService)

@@ -167,7 +167,7 @@ private Q_SLOTS:
         Session s = SessionLocal();
         QStringList expected{"categories", "customers", "order_items", "orders", "payments", "products",
                              "restaurant_tables", "settings", "users"};
-        expected << "invoice_counters" << "sale_stock" << "shifts";
+        expected << "invoice_counters" << "sale_stock" << "shifts" << "customer_keys";
         expected.sort();
         QCOMPARE(rows_as_text(s, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), expected);
     }

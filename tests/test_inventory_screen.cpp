@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -88,6 +89,7 @@ private Q_SLOTS:
         store_stock_product(QStringLiteral("masala chai"), false, 0, 0, /*active*/ false);
         store_stock_product(QStringLiteral("Cold Coffee"), false, 4, 1);
         InventoryScreen screen;
+        screen.resize(1200, 700); // as wide as the main window makes a page on a 1366 px screen or wider: the search at its full width
         screen.show();
 
         QStringList titles;
@@ -459,6 +461,58 @@ private Q_SLOTS:
         QCOMPARE(press_save(*screen).title, QStringLiteral("Success"));
         QCOMPARE(stored_product(ids[148]).current_stock, std::optional<double>(77.0));
         QCOMPARE(stored_product(ids[147]).current_stock, std::optional<double>(147.0));
+    }
+
+    // The wheel over a row's control scrolls the list and changes nothing, unless the
+    // operator gave that control the focus first (a click or Tab).
+    void wheel_over_a_row_scrolls_unless_focused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("Track Inventory") << 1;
+        QTest::newRow("Current Stock") << 2;
+        QTest::newRow("Min Stock") << 3;
+    }
+    void wheel_over_a_row_scrolls_unless_focused()
+    {
+        QFETCH(int, column);
+        for (int i = 0; i < 60; ++i)
+            store_stock_product(QStringLiteral("Dish %1").arg(i, 3, 10, QLatin1Char('0')), true, 5, 1);
+        QWidget stack;
+        auto *screen = new InventoryScreen(&stack);
+        frame_as_page(stack, screen);
+        stack.resize(1200, 620);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QWidget *control = screen->table->cellWidget(row_of(*screen, QStringLiteral("Dish 001")), column);
+        QVERIFY(control);
+        const auto value = [control] {
+            if (auto *combo = qobject_cast<QComboBox *>(control))
+                return combo->currentText();
+            return QString::number(qobject_cast<QDoubleSpinBox *>(control)->value());
+        };
+        const QString before = value();
+        const auto wheel_down = [control] {
+            const QPointF inside = QPointF(control->rect().center());
+            QWheelEvent event(inside, QPointF(control->mapToGlobal(inside.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &event);
+        };
+
+        screen->search_input->setFocus();
+        QScrollBar *bar = screen->table->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        wheel_down();
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(value(), before);
+        QVERIFY(!control->hasFocus());
+        QVERIFY(!screen->save_btn->isEnabled());
+        QCOMPARE(screen->save_btn->text(), QStringLiteral("Save Changes"));
+
+        bar->setValue(0);
+        control->setFocus();
+        wheel_down();
+        QVERIFY(value() != before);
+        QCOMPARE(screen->save_btn->text(), QStringLiteral("Save Changes *"));
     }
 
     void render_screenshot()

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QtTest>
@@ -171,7 +172,10 @@ private Q_SLOTS:
     {
         MainWindow &w = open_window();
         QCOMPARE(w.windowTitle(), QStringLiteral("Tavolix"));
-        QCOMPARE(w.minimumSize(), QSize(1024, 768));
+        // 1024 x 768, as far as the screen has room for it (this test's small offscreen
+        // screen has less; counter screens are tried in test_counter_screens).
+        const QSize room = w.screen()->availableGeometry().size() - (w.frameGeometry().size() - w.size());
+        QCOMPARE(w.minimumSize(), QSize(1024, 768).boundedTo(room));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
 
         const QStringList texts{"POS (Alt+P)",       "Orders (Alt+O)",  "Kitchen Display (Alt+K)", "Menu Items (Alt+M)",

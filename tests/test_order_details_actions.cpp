@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -178,13 +179,13 @@ QStringList info_lines(QWidget *dialog)
     return {};
 }
 
-// The receipt's text without its "Date:" line, which shows when it was printed.
-QString without_date_line(const QString &text)
+// The receipt's text with its "DUPLICATE" line left blank, as the sale's own receipt has
+// that line.
+QString without_duplicate_mark(const QString &text)
 {
     QStringList kept;
     for (const QString &line : text.split(QLatin1Char('\n')))
-        if (!line.trimmed().startsWith(QStringLiteral("Date:")))
-            kept << line;
+        kept << (line.trimmed() == QLatin1String("DUPLICATE") ? QString() : line);
     return kept.join(QLatin1Char('\n'));
 }
 
@@ -380,7 +381,7 @@ private Q_SLOTS:
     }
 
     // A split-payment sale to a customer, rung at the terminal, prints again as it was
-    // printed then, apart from the time of printing.
+    // printed then, date included, marked as a duplicate.
     void reprint_matches_the_original_receipt()
     {
         ViewerCatcher viewer;
@@ -436,9 +437,13 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(receipt).isFile());
         QCOMPARE(viewer.urls.size(), 1);
         QCOMPARE(QFileInfo(viewer.urls.first().toLocalFile()).canonicalFilePath(), QFileInfo(receipt).canonicalFilePath());
+        // Printed later, it still carries the sale's own date, and says it is a copy.
         const QString again = pdf_text(receipt);
-        QVERIFY(again.contains(QStringLiteral("Date: ")));
-        QCOMPARE(without_date_line(again), without_date_line(original));
+        QVERIFY(!original.contains(QStringLiteral("DUPLICATE")));
+        QCOMPARE(again.count(QStringLiteral("DUPLICATE")), 1);
+        const QString sale_day = QDateTime::fromSecsSinceEpoch(1767225600, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(again.contains(QStringLiteral("Date: ") + sale_day), qPrintable(again));
+        QCOMPARE(without_duplicate_mark(again), original);
         QVERIFY(dialog.isVisible()); // a reprint keeps the sheet open
     }
 

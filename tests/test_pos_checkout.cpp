@@ -2,6 +2,9 @@
 
 #include "pos_test_helpers.h"
 
+#include "services/catalogue.h"
+#include "services/customer_service.h"
+#include "support/order_fixtures.h"
 #include "support/pdf_text.h"
 #include "support/test_env.h"
 #include "ui/payment_dialog.h"
@@ -143,6 +146,8 @@ private Q_SLOTS:
     void payment_refused_by_the_dialog_keeps_it_open();
     void second_sale_in_the_same_second_takes_the_next_number();
     void catering_order_gets_its_receipt();
+    void customer_gone_or_changed_since_the_list_data();
+    void customer_gone_or_changed_since_the_list();
     void receipt_that_cannot_be_written_data();
     void receipt_that_cannot_be_written();
 
@@ -521,6 +526,76 @@ void TestPosCheckout::catering_order_gets_its_receipt()
     QVERIFY2(text.contains(QStringLiteral("Samosa")) && text.contains(QStringLiteral("6000.00"))
                  && text.contains(QStringLiteral("Thank You!")),
              qPrintable(text));
+}
+
+void TestPosCheckout::customer_gone_or_changed_since_the_list_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("entries"); // the list after its refill
+    QTest::newRow("deleted") << "delete" << QStringList{"Walk-in Customer", "Asha (9000000001)"};
+    QTest::newRow("deleted, a newcomer added") << "replace"
+                                               << QStringList{"Walk-in Customer", "Asha (9000000001)", "Neha (9000000003)"};
+    QTest::newRow("renamed") << "rename" << QStringList{"Walk-in Customer", "Asha (9000000001)", "Ravi Kumar (9000000002)"};
+    QTest::newRow("new mobile number") << "mobile" << QStringList{"Walk-in Customer", "Asha (9000000001)", "Ravi (9000000009)"};
+}
+
+// The till's list was filled before the customer was deleted or changed elsewhere: the
+// sale is not taken for the entry as shown, the list is filled again, and the sale goes
+// through once a customer is chosen again.
+void TestPosCheckout::customer_gone_or_changed_since_the_list()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, entries);
+    Counter counter;
+    store_customer(QStringLiteral("Asha"), QStringLiteral("9000000001"));
+    const qint64 ravi = store_customer(QStringLiteral("Ravi"), QStringLiteral("9000000002")); // no orders
+    POSScreen &screen = counter.open();
+    QVERIFY(click_card(screen, QStringLiteral("Coke"), 2));
+    screen.customer_combo->setCurrentIndex(screen.customer_combo->findText(QStringLiteral("Ravi (9000000002)")));
+    {
+        Session s = SessionLocal();
+        if (change == QLatin1String("delete") || change == QLatin1String("replace")) {
+            s.execute(QStringLiteral("DELETE FROM customers WHERE id = ?"), {ravi});
+        } else {
+            s.execute(QStringLiteral("UPDATE customers SET name = ?, mobile = ? WHERE id = ?"),
+                      {change == QLatin1String("rename") ? QStringLiteral("Ravi Kumar") : QStringLiteral("Ravi"),
+                       change == QLatin1String("mobile") ? QStringLiteral("9000000009") : QStringLiteral("9000000002"), ravi});
+        }
+        s.commit();
+        if (change == QLatin1String("replace")) {
+            Customer neha;
+            neha.name = QStringLiteral("Neha");
+            neha.mobile = QStringLiteral("9000000003");
+            QVERIFY(CustomerService::add_new(s, neha).id != ravi); // the list still offers Ravi's key
+            s.commit();
+        }
+    }
+
+    // The box comes before any payment is asked for.
+    SeenMessageBox seen;
+    close_next_message_box(&seen);
+    QTest::mouseClick(screen.checkout_btn, Qt::LeftButton);
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.title, QStringLiteral("Error"));
+    QCOMPARE(seen.text, QStringLiteral("This customer was changed or deleted; choose again."));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QVERIFY(stored_orders().empty());
+    QCOMPARE(line_summary(screen), QStringList{"15:2"});
+    QStringList shown;
+    for (int i = 0; i < screen.customer_combo->count(); ++i)
+        shown << screen.customer_combo->itemText(i);
+    QCOMPARE(shown, entries);
+    QCOMPARE(screen.customer_combo->currentIndex(), 0);
+
+    // Chosen again: the sale is stored for the customer the entry names.
+    const QString chosen = entries.last();
+    screen.customer_combo->setCurrentIndex(entries.size() - 1);
+    auto run = check_out(screen, 1);
+    QCOMPARE(box_summary(*run).value(0).left(8), QStringLiteral("Success:"));
+    const Order order = stored_orders().front();
+    Session s = SessionLocal();
+    QCOMPARE(customer_entry_text(*relations::customer(s, order)), chosen);
+    QVERIFY(pdf_text(QStringLiteral("receipt_%1.pdf").arg(*order.invoice_no)).contains(QStringLiteral("Customer: ") + chosen));
 }
 
 void TestPosCheckout::receipt_that_cannot_be_written_data()

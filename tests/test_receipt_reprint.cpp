@@ -5,6 +5,9 @@
 #include "support/order_fixtures.h"
 #include "support/pdf_text.h"
 #include "support/test_env.h"
+#include "utils/clock.h"
+
+#include <QDateTime>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -117,6 +120,63 @@ private Q_SLOTS:
                                         QStringLiteral("434.70")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
         QVERIFY(!text.contains(QStringLiteral("1998.00")));
+    }
+
+    // Every reprint says it is a duplicate and carries the order's own date, not the day
+    // it is printed again; a voided order's reprint carries "CANCELLED" across it.
+    void reprint_is_marked_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("payment_status");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("ready sale") << vocab::kReady << vocab::kPaid << false;
+        QTest::newRow("open kitchen order") << vocab::kPreparing << vocab::kPaid << false;
+        QTest::newRow("cancelled order") << vocab::kCancelled << vocab::kPaid << true;
+    }
+    void reprint_is_marked()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, payment_status);
+        QFETCH(bool, cancelled);
+        TestDataDir dir;
+        dir.seed();
+        const Timestamp sold = utc_at(2026, 9, 5, 14, 5);
+        OrderSpec spec{QStringLiteral("INV-80"), sold, vocab::kTakeAway, status, payment_status};
+        spec.subtotal = spec.grand_total = 100.0;
+        spec.lines = {{QStringLiteral("French Fries"), 1, 100.0}};
+        const Order order = store_order(spec);
+        add_payment(order.id, vocab::kCash, 100.0);
+        const ScopedClockOverride later([] { return utc_at(2027, 1, 20, 9, 30); });
+
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        ViewerCatcher viewer;
+        Session s = SessionLocal();
+        reprint_receipt(s, order);
+        const QString file = QDir(work.path()).filePath(QStringLiteral("receipt_INV-80.pdf"));
+        const QString text = pdf_text(file);
+        const QString raw = pdf_raw_text(file);
+        QDir::setCurrent(previous);
+
+        const QString sold_date = QDateTime::fromMSecsSinceEpoch(sold.usec / 1000, Qt::LocalTime).toString("dd/MM/yyyy HH:mm");
+        QVERIFY2(text.contains(QStringLiteral("Date: ") + sold_date), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("/2027")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("DUPLICATE")), 1);
+        QCOMPARE(raw.count(QStringLiteral("CANCELLED")), cancelled ? 1 : 0);
+        // The receipt itself is all there, in its place, around the marks.
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto index_of = [&lines](const QString &part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part))
+                    return i;
+            return -1;
+        };
+        QVERIFY(index_of(QStringLiteral("Point of Sale Receipt")) < index_of(QStringLiteral("DUPLICATE")));
+        QVERIFY(index_of(QStringLiteral("DUPLICATE")) < index_of(QStringLiteral("Invoice: INV-80")));
+        for (const QString &expected : {QStringLiteral("French Fries"), QStringLiteral("Total:"), QStringLiteral("Paid via Cash"),
+                                        QStringLiteral("Thank You!")})
+            QVERIFY2(index_of(expected) > index_of(QStringLiteral("Invoice: INV-80")), qPrintable(expected + "\n" + text));
     }
 };
 

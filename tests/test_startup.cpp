@@ -79,6 +79,7 @@ private Q_SLOTS:
     void a_file_where_a_folder_goes();
     void missing_parents_are_created();
     void data_directory_location();
+    void older_store_without_read_indexes();
 };
 
 void TestStartup::first_and_later_starts()
@@ -226,3 +227,28 @@ void TestStartup::data_directory_location()
 
 QTEST_GUILESS_MAIN(TestStartup)
 #include "test_startup.moc"
+
+// A store an older version wrote, without the read indexes: the program builds them
+// (with its window of that one-time step) and prints only its usual line.
+void TestStartup::older_store_without_read_indexes()
+{
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("TavolixFood");
+    QVERIFY(run_program(data, kSeededLine).out.contains(kSeededLine));
+    TestDataDir guard; // keeps the engine away from the program's own data
+    engine().setup(data + "/database/pos.db");
+    {
+        Session s = SessionLocal();
+        for (const ReadIndex &index : Base::read_indexes())
+            s.execute_now(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name()));
+    }
+    const RunResult r = run_program(data, kFirstLine, 2000);
+    QVERIFY2(!r.exited_on_its_own, qPrintable(r.err));
+    QCOMPARE(r.out, QString("Initializing/Verifying database...\n"));
+    QCOMPARE(r.err.contains(QStringLiteral("indexes")), false);
+    Session s = SessionLocal();
+    for (const ReadIndex &index : Base::read_indexes())
+        QVERIFY2(!s.select_rows(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {index.name()})
+                      .empty(),
+                 qPrintable(index.name()));
+}

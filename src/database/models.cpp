@@ -367,6 +367,11 @@ const QVector<TableDefinition> &Base::tables()
          "opening_float FLOAT NOT NULL, open_marker VARCHAR, counted_cash FLOAT, expected_cash FLOAT, "
          "orders_count INTEGER, net_total FLOAT, report TEXT, PRIMARY KEY (id), UNIQUE (open_marker))",
          {"CREATE INDEX ix_shifts_closed_at ON shifts (closed_at)"}},
+        // The highest customer key ever handed out or shown in a customer list (one row,
+        // id 1): a deleted customer's key is never given to a newcomer.
+        {"customer_keys",
+         "CREATE TABLE customer_keys (id INTEGER NOT NULL, last_key INTEGER, PRIMARY KEY (id))",
+         {}},
     };
     return defs;
 }

@@ -3,10 +3,18 @@
 #include "database/db.h"
 #include "utils/password_hash.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QSet>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,7 +56,7 @@ QByteArray initial_admin_password()
 
 } // namespace
 
-void create_missing_tables()
+void create_missing_tables(const IndexBuildObserver &observer)
 {
     Session session = SessionLocal();
     session.execute_now(QStringLiteral("BEGIN"));
@@ -70,43 +78,152 @@ void create_missing_tables()
         }
         throw;
     }
-    create_read_indexes();
+    create_read_indexes(observer);
 }
 
-bool create_read_indexes()
+namespace {
+
+using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+// One index to build, weighted by its table's rows (the largest key: read from the
+// table's own key, at once, where a count would read the whole table).
+struct IndexJob
 {
-    Session session = SessionLocal();
-    QSet<QString> present;
-    for (const auto &row : session.select_rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
-        present.insert(row.value(0).toString());
-    QStringList missing;
-    for (const ReadIndex &index : Base::read_indexes()) {
-        // A table of an older layout without the column has nothing for the index to serve.
-        if (!present.contains(index.name()) && table_has_column(session, index.table, index.column))
-            missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                           .arg(index.name(), index.table, quote_identifier(index.column));
+    QString sql;
+    double rows = 1.0;
+};
+
+// What SQLite's progress handler needs between its calls.
+class BuildReporter
+{
+public:
+    BuildReporter(const std::vector<IndexJob> &jobs, const IndexBuildObserver &observer) : jobs_(jobs), observer_(observer)
+    {
+        for (const IndexJob &job : jobs)
+            all_rows_ += job.rows;
+        clock_.start();
     }
-    if (missing.isEmpty())
+
+    void start_index(int index)
+    {
+        current_ = index;
+        steps_ = 0;
+    }
+    void finish_index()
+    {
+        // The work per row of this index estimates the next ones.
+        if (jobs_[current_].rows > 0 && steps_ > 0)
+            steps_per_row_ = double(steps_) / jobs_[current_].rows;
+        done_rows_ += jobs_[current_].rows;
+        ++built_;
+        tell(0.0);
+    }
+    void tell(double share_of_current)
+    {
+        if (!observer_)
+            return;
+        const double fraction = std::min(1.0, (done_rows_ + share_of_current * current_rows()) / all_rows_);
+        observer_(IndexBuildProgress{built_, int(jobs_.size()), built_ == int(jobs_.size()) ? 1.0 : fraction});
+        clock_.restart();
+    }
+
+    // SQLite's progress handler: every kStepsPerCall virtual machine steps.
+    static int on_steps(void *self)
+    {
+        auto *reporter = static_cast<BuildReporter *>(self);
+        reporter->steps_ += kStepsPerCall;
+        if (reporter->clock_.elapsed() >= kReportEveryMs) {
+            const double expected = std::max(1.0, reporter->current_rows() * reporter->steps_per_row_);
+            reporter->tell(std::min(0.95, double(reporter->steps_) / expected));
+        }
+        return 0; // never interrupts
+    }
+
+    static constexpr int kStepsPerCall = 1000;
+
+private:
+    static constexpr qint64 kReportEveryMs = 50;
+    double current_rows() const { return current_ < int(jobs_.size()) ? jobs_[current_].rows : 0.0; }
+
+    const std::vector<IndexJob> &jobs_;
+    const IndexBuildObserver &observer_;
+    QElapsedTimer clock_;
+    double all_rows_ = 0.0;
+    double done_rows_ = 0.0;
+    double steps_per_row_ = 9.0; // SQLite 3.40 takes about 9 per row; measured again after each index
+    qint64 steps_ = 0;
+    int current_ = 0;
+    int built_ = 0;
+};
+
+void run(sqlite3 *db, const QString &sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw DatabaseError(text);
+    }
+}
+
+// Builds the indexes in one transaction on a connection of its own, which only this
+// step uses: its progress handler and short busy timeout touch no session.
+void build_indexes(const std::vector<IndexJob> &jobs, const IndexBuildObserver &observer)
+{
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(engine().path()).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection db(raw, &sqlite3_close);
+    if (opened != SQLITE_OK)
+        throw DatabaseError(raw ? sqlite3_errmsg(raw) : "cannot open the database");
+    // A file another program keeps locked is not waited for long: the indexes only
+    // make reads faster.
+    sqlite3_busy_timeout(db.get(), 1000);
+    BuildReporter reporter(jobs, observer);
+    if (observer)
+        sqlite3_progress_handler(db.get(), BuildReporter::kStepsPerCall, &BuildReporter::on_steps, &reporter);
+    reporter.tell(0.0);
+    run(db.get(), QStringLiteral("BEGIN"));
+    try {
+        for (int i = 0; i < int(jobs.size()); ++i) {
+            reporter.start_index(i);
+            run(db.get(), jobs[i].sql);
+            reporter.finish_index();
+        }
+        run(db.get(), QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+bool create_read_indexes(const IndexBuildObserver &observer)
+{
+    std::vector<IndexJob> jobs;
+    {
+        Session session = SessionLocal();
+        QSet<QString> present;
+        for (const auto &row : session.select_rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
+            present.insert(row.value(0).toString());
+        for (const ReadIndex &index : Base::read_indexes()) {
+            // A table of an older layout without the column has nothing for the index to serve.
+            if (present.contains(index.name()) || !table_has_column(session, index.table, index.column))
+                continue;
+            IndexJob job;
+            job.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(index.name(), index.table, quote_identifier(index.column));
+            const auto rows = session.select_rows(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quote_identifier(index.table)));
+            job.rows = std::max(1.0, rows.empty() ? 1.0 : rows.front().value(0).toDouble());
+            jobs.push_back(job);
+        }
+    }
+    if (jobs.empty())
         return true;
     try {
-        // A file another program keeps locked is not waited for long: the indexes only
-        // make reads faster.
-        session.execute_now(QStringLiteral("PRAGMA busy_timeout = 1000"));
-        session.execute_now(QStringLiteral("BEGIN"));
-        for (const QString &sql : missing)
-            session.execute_now(sql);
-        session.execute_now(QStringLiteral("COMMIT"));
-        session.execute_now(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        build_indexes(jobs, observer);
         return true;
     } catch (const DatabaseError &e) {
-        try {
-            session.execute_now(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        try {
-            session.execute_now(QStringLiteral("PRAGMA busy_timeout = 5000"));
-        } catch (...) {
-        }
         static bool told = false;
         if (!told) {
             told = true;
@@ -117,9 +234,9 @@ bool create_read_indexes()
     }
 }
 
-void seed_database()
+void seed_database(const IndexBuildObserver &observer)
 {
-    create_missing_tables();
+    create_missing_tables(observer);
 
     Session session = SessionLocal();
     if (session.query<User>().where(QStringLiteral("username"), QStringLiteral("admin")).first())

@@ -1,5 +1,7 @@
 #include "services/catalogue.h"
 
+#include <algorithm>
+
 #include "database/db.h"
 #include "utils/format.h"
 
@@ -24,6 +26,12 @@ std::optional<double> stock_limit_of(const Product &product)
 }
 
 GridCell grid_cell(int index, int columns) { return GridCell{index / columns, index % columns}; }
+
+int grid_columns_fitting(int width, int card_width, int spacing)
+{
+    const int fitting = (width + spacing) / (card_width + spacing);
+    return std::clamp(fitting, 1, kProductGridColumns);
+}
 
 QString customer_entry_text(const Customer &customer)
 {

@@ -32,6 +32,11 @@ struct GridCell
 };
 inline constexpr int kProductGridColumns = 4;
 GridCell grid_cell(int index, int columns = kProductGridColumns);
+// How many of the grid's columns fit side by side in `width` pixels, cards `card_width`
+// wide and `spacing` apart: as many as fit, at least 1, at most kProductGridColumns. A
+// counter screen narrower than full HD then shows fewer columns instead of scrolling
+// sideways.
+int grid_columns_fitting(int width, int card_width, int spacing);
 
 // The customer chooser's entry "{name} ({mobile})"; a customer without a number (none
 // or empty) is shown by the name alone, as an operator would say it.

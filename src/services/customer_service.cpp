@@ -4,6 +4,8 @@
 #include "services/catalogue.h"
 #include "utils/format.h"
 
+#include <algorithm>
+
 std::vector<Customer> CustomerService::matching(Session &session, const QString &search_text)
 {
     if (search_text.isEmpty())
@@ -19,16 +21,59 @@ std::vector<Customer> CustomerService::matching(Session &session, const QString 
     return out;
 }
 
+namespace {
+
+constexpr qint64 kKeysRow = 1;
+
+// Raises the recorded highest key to `key` when it is lower (none recorded: sets it).
+// The row is locked by the write, so concurrent raises never lower it.
+const QString kRaiseLastKey = QStringLiteral(
+    "INSERT INTO customer_keys (id, last_key) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET last_key = "
+    "CASE WHEN customer_keys.last_key >= excluded.last_key THEN customer_keys.last_key ELSE excluded.last_key END");
+
+} // namespace
+
 qint64 CustomerService::next_customer_id(Session &session)
 {
-    // Inserts already queued on this session count too. Both maxima come from an index:
-    // the key of customers, ix_orders_customer_id.
-    session.flush();
-    const auto rows = session.select_rows(QStringLiteral(
-        "SELECT MAX(COALESCE((SELECT MAX(id) FROM customers), 0), "
-        "COALESCE((SELECT MAX(customer_id) FROM orders), 0)) + 1"));
+    // Inserts already queued on this session count too (execute flushes them first).
+    // The maxima come from indexes: the keys of customers and customer_keys,
+    // ix_orders_customer_id. The row written last is read under the write lock that the
+    // statement took, so the value below is this session's own.
+    session.execute(QStringLiteral(
+                        "INSERT INTO customer_keys (id, last_key) VALUES (?, COALESCE((SELECT MAX(k) FROM ("
+                        "SELECT MAX(id) AS k FROM customers UNION ALL SELECT MAX(customer_id) FROM orders "
+                        "UNION ALL SELECT MAX(last_key) FROM customer_keys) AS known), 0) + 1) "
+                        "ON CONFLICT (id) DO UPDATE SET last_key = CASE WHEN customer_keys.last_key >= excluded.last_key "
+                        "THEN customer_keys.last_key + 1 ELSE excluded.last_key END"),
+                    {kKeysRow});
+    const auto rows = session.select_rows(QStringLiteral("SELECT last_key FROM customer_keys WHERE id = ?"), {kKeysRow});
     const qint64 next = rows.empty() ? 1 : rows.front().value(0).toLongLong();
     return next < 1 ? 1 : next;
+}
+
+std::vector<Customer> CustomerService::offered_list(Session &session)
+{
+    std::vector<Customer> customers = session.query<Customer>().order_by(QStringLiteral("name")).all();
+    qint64 highest = 0;
+    for (const Customer &c : customers)
+        highest = std::max(highest, c.id);
+    if (highest > 0) {
+        try {
+            session.execute(kRaiseLastKey, {kKeysRow, highest});
+            session.commit();
+        } catch (const DatabaseError &) {
+            // A store that takes no writes now (read-only, locked) still lists its
+            // customers; it cannot add one either, and checkout reads the chosen one again.
+            session.rollback();
+        }
+    }
+    return customers;
+}
+
+bool CustomerService::still_reads_as(Session &session, qint64 id, const QString &entry_text)
+{
+    const std::optional<Customer> stored = session.get<Customer>(QVariant(static_cast<qlonglong>(id)));
+    return stored && customer_entry_text(*stored) == entry_text;
 }
 
 Customer &CustomerService::add_new(Session &session, Customer customer)

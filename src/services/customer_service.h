@@ -21,10 +21,23 @@ public:
     // statement, the text bound as a value.
     static std::vector<Customer> matching(Session &session, const QString &search_text);
 
-    // The key for a new customer: above every key in `customers` and every customer key
-    // that an order names. The store alone would hand a deleted customer's key to the
-    // next one, and that customer's old orders would then show the newcomer.
+    // Takes the key for a new customer inside the session's write transaction: above
+    // every key in `customers`, every customer key an order names and every key a
+    // customer list has shown (customer_keys). The store alone would hand a deleted
+    // customer's key to the next one, whose sale an open list still offering the old
+    // entry would then be stored for. One statement takes and records the key, so two
+    // tills adding at once get different keys; committing the session keeps it taken.
     static qint64 next_customer_id(Session &session);
+
+    // Every customer, by name, for a list that offers them by key (the till's chooser):
+    // reads them and records their highest key in customer_keys, committed, so that no
+    // key the list shows is handed out again while it stands. A store that refuses the
+    // write still gives the list.
+    static std::vector<Customer> offered_list(Session &session);
+
+    // Whether `entry_text`, the text a list showed for the customer with key `id`, still
+    // names that customer as stored now: false when it was deleted or changed since.
+    static bool still_reads_as(Session &session, qint64 id, const QString &entry_text);
 
     // Queues the insert of a new customer under next_customer_id(); the returned copy
     // belongs to the session and carries the key.

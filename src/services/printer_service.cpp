@@ -2,6 +2,7 @@
 
 #include "services/gstin.h"
 #include "services/receipt_page.h"
+#include "services/receipt_reprint_mark.h"
 #include "utils/clock.h"
 #include "utils/file_replace.h"
 #include "utils/format.h"
@@ -68,10 +69,10 @@ QStringList wrapped(const QString &line, int width)
 // An amount in paise as the receipt prints amounts: "12.34".
 QString paise_text(qint64 paise) { return fmt::money(double(paise) / 100.0); }
 
-QString local_date_text()
+// The local time of a moment, as the date line shows it.
+QString local_date_text(Timestamp moment)
 {
-    const qint64 ms = Clock::now_utc().usec / 1000;
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return QDateTime::fromMSecsSinceEpoch(moment.usec / 1000, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 } // namespace
@@ -142,6 +143,8 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
                      std::min(120.0 + header_extra + figures_extra + 15.0 * units, ReceiptPage::kMaxHeightMm));
     page.text(10, 40, Align::Centre, Face::Bold, 14, shop_name);
     double y = 18;
+    // Where a reprint's "DUPLICATE" goes: in the gap above the invoice line.
+    double duplicate_top = kDuplicateTopMm;
     if (kind == ReceiptKind::Receipt) {
         page.text(y, 40, Align::Centre, Face::Regular, 10, QStringLiteral("Point of Sale Receipt"));
     } else {
@@ -150,19 +153,21 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
         y = 10 + supplier_lines.back().first + 8;
         if (kind == ReceiptKind::TaxInvoice) {
             page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("TAX INVOICE"));
+            duplicate_top = y + 4.5;
         } else {
             page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("BILL OF SUPPLY"));
             // The declaration of Rule 49, in two lines that fit the 70 mm between the margins.
             page.text(y + 5, 40, Align::Centre, Face::Regular, 8, QStringLiteral("Composition taxable person,"));
             page.text(y + 9, 40, Align::Centre, Face::Regular, 8,
                       QStringLiteral("not eligible to collect tax on supplies"));
+            duplicate_top = y + 12.5;
             y += 8;
         }
     }
     y += 8;
     page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
     y += 5;
-    page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text());
+    page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text(receipt_time(record)));
     if (kind == ReceiptKind::TaxInvoice) {
         const QString place = gstin::place_of_supply(heading.gstin);
         y += 5;
@@ -177,6 +182,7 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
         page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Customer: ") + record.customer_text());
         y += 8;
     }
+    const double first_rule = y;
     page.rule(y, 5, 75);
     y += 5;
     page.text(y, 5, Align::Left, Face::Bold, 9, QStringLiteral("Item"));
@@ -221,6 +227,8 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     page.text(y, 40, Align::Centre, Face::Regular, 9, QStringLiteral("Paid via ") + paid_via(record));
     y += 8;
     page.text(y, 40, Align::Centre, Face::Bold, 10, QStringLiteral("Thank You!"));
+    if (record.reprint)
+        add_reprint_mark(page, *record.reprint, duplicate_top, first_rule, y);
     if (y > ReceiptPage::kMaxHeightMm) {
         const double without_items = y - 5.0 * double(items.size());
         const int most = int(std::floor((ReceiptPage::kMaxHeightMm - without_items) / 5.0));

@@ -32,6 +32,14 @@ private:
     std::optional<qint64> qty_;
 };
 
+// What marks a receipt printed again for a stored order: "DUPLICATE" under the heading,
+// the order's own time (the record's date_time) on the date line instead of the time of
+// printing, and, for an order that was voided, "CANCELLED" across the page.
+struct ReprintMark
+{
+    bool cancelled = false;
+};
+
 // What checkout hands to the receipt. An absent key is an empty optional; the readers
 // below apply the defaults and the precedence of the two spellings of discount and tax.
 struct ReceiptRecord
@@ -55,6 +63,8 @@ struct ReceiptRecord
     // A tax invoice or bill of supply when set (and not of the plain kind): the
     // supplier's lines under the shop name, and the tax lines it asks for.
     std::optional<ReceiptHeading> heading;
+    // Set on a reprint only; a sale's own receipt carries none.
+    std::optional<ReprintMark> reprint;
 
     QString invoice_text() const { return invoice_no.value_or(QString()); }
     QString customer_text() const { return customer_name.value_or(QString()); }

@@ -8,6 +8,7 @@
 #include <hpdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr HPDF_REAL kOutlineWidth = 0.6; // points: a stamp's stroke
 double points(double mm) { return mm * kPointsPerMm; }
 static_assert(ReceiptPage::kMaxHeightMm == HPDF_MAX_PAGE_SIZE * 25.4 / 72.0);
 
@@ -149,6 +151,11 @@ void ReceiptPage::text(double top_mm, double x_mm, Align align, Face face, doubl
     texts_.push_back({top_mm, x_mm, align, face, size, text});
 }
 
+void ReceiptPage::stamp(double top_mm, double x_mm, Face face, double size, const QString &text, double angle_deg)
+{
+    texts_.push_back({top_mm, x_mm, Align::Centre, face, size, text, angle_deg, true});
+}
+
 void ReceiptPage::rule(double top_mm, double from_x_mm, double to_x_mm) { rules_.push_back({top_mm, from_x_mm, to_x_mm}); }
 
 QByteArray ReceiptPage::render() const
@@ -204,18 +211,37 @@ QByteArray ReceiptPage::render() const
             select(run);
             text_width += HPDF_Page_TextWidth(page, run.bytes.c_str());
         }
-        double x = points(t.x);
+        // The alignment shifts the start along the text's own direction.
+        double shift = 0.0;
         if (t.align == Align::Centre)
-            x -= text_width / 2.0;
+            shift = text_width / 2.0;
         else if (t.align == Align::Right)
-            x -= text_width;
+            shift = text_width;
+        const bool stamped = t.outline || t.angle != 0.0;
+        if (t.outline)
+            HPDF_Page_SetLineWidth(page, kOutlineWidth);
         HPDF_Page_BeginText(page);
-        HPDF_Page_MoveTextPos(page, HPDF_REAL(x), HPDF_REAL(height - points(t.top)));
+        if (stamped) {
+            const double turn = t.angle * M_PI / 180.0;
+            const double cos_turn = std::cos(turn), sin_turn = std::sin(turn);
+            HPDF_Page_SetTextRenderingMode(page, t.outline ? HPDF_STROKE : HPDF_FILL);
+            HPDF_Page_SetTextMatrix(page, HPDF_REAL(cos_turn), HPDF_REAL(sin_turn), HPDF_REAL(-sin_turn),
+                                    HPDF_REAL(cos_turn), HPDF_REAL(points(t.x) - shift * cos_turn),
+                                    HPDF_REAL(height - points(t.top) - shift * sin_turn));
+        } else {
+            // Level text is written as it always was, so an unmarked receipt's file stays
+            // the same to the byte.
+            HPDF_Page_MoveTextPos(page, HPDF_REAL(points(t.x) - shift), HPDF_REAL(height - points(t.top)));
+        }
         for (const Run &run : runs[i]) {
             select(run);
             HPDF_Page_ShowText(page, run.bytes.c_str());
         }
+        if (stamped)
+            HPDF_Page_SetTextRenderingMode(page, HPDF_FILL);
         HPDF_Page_EndText(page);
+        if (t.outline)
+            HPDF_Page_SetLineWidth(page, HPDF_DEF_LINEWIDTH); // the rules keep the library's default
     }
     for (const Rule &r : rules_) {
         const auto y = HPDF_REAL(height - points(r.top));

@@ -23,6 +23,9 @@ public:
     ReceiptPage(double width_mm, double height_mm);
 
     void text(double top_mm, double x_mm, Align align, Face face, double size, const QString &text);
+    // A word stamped across the page: centred on (x, top), turned counter-clockwise by
+    // `angle_deg`, drawn in outline so that the lines beneath stay readable.
+    void stamp(double top_mm, double x_mm, Face face, double size, const QString &text, double angle_deg);
     void rule(double top_mm, double from_x_mm, double to_x_mm);
 
     // The complete PDF file. Throws ReceiptError when the document cannot be made.
@@ -36,6 +39,8 @@ private:
         Face face;
         double size;
         QString text;
+        double angle = 0.0;   // degrees, counter-clockwise
+        bool outline = false; // stroked, not filled
     };
     struct Rule
     {

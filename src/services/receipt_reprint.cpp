@@ -46,5 +46,6 @@ QString reprint_receipt(Session &session, const Order &order)
     const QString shop_name = read_shop_name(session);
     ReceiptRecord record = stored_receipt_record(session, order, shop_name);
     record.heading = tax_invoice::read_heading(session);
+    record.reprint = ReprintMark{order.status == vocab::kCancelled};
     return print_receipt_file(record, shop_name);
 }

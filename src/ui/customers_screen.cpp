@@ -120,15 +120,13 @@ QWidget *CustomersScreen::action_cell(qint64 cid, const QString &name)
 
 void CustomersScreen::add_customer()
 {
-    CustomerDialog dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (form_accepted<CustomerDialog>(this))
         load_customers();
 }
 
 void CustomersScreen::edit_customer(qint64 cid)
 {
-    CustomerDialog dialog(this, cid);
-    if (dialog.exec() == QDialog::Accepted)
+    if (form_accepted<CustomerDialog>(this, cid))
         load_customers();
 }
 
@@ -141,8 +139,7 @@ void CustomersScreen::delete_customer(qint64 cid)
             return; // deleted meanwhile: nothing to ask
         const QString question = QStringLiteral("Are you sure you want to delete customer '%1'?")
                                      .arg(customer->name.value_or(QString()));
-        if (show_message(this, QMessageBox::Question, QStringLiteral("Confirm Delete"), question,
-                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (!confirm_delete(this, question))
             return;
         session.remove(*customer);
         session.commit();

@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "ui/data_table.h"
 #include "ui/database_error_box.h"
+#include "ui/wheel_with_focus.h"
 #include "ui/lazy_rows.h"
 #include "ui/page_header.h"
 #include "ui/message_boxes.h"
@@ -164,6 +165,8 @@ void InventoryScreen::add_row_controls(int row)
     connect(minimum, &QDoubleSpinBox::valueChanged, this,
             [this, id](double value) { mark_changed(id, std::nullopt, std::nullopt, value); });
 
+    for (QWidget *control : {static_cast<QWidget *>(track), static_cast<QWidget *>(current), static_cast<QWidget *>(minimum)})
+        take_wheel_only_with_focus(control); // scrolling the list over a row changes nothing
     table->setCellWidget(row, 1, track);
     table->setCellWidget(row, 2, current);
     table->setCellWidget(row, 3, minimum);

@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -65,6 +68,7 @@ const NavEntry kNavEntries[] = {
 };
 
 const QString kPosKey = QStringLiteral("pos");
+const QSize kMinimumSize(1024, 768);
 
 QString color(const char *name) { return QString::fromLatin1(name); }
 
@@ -103,7 +107,7 @@ QString search_style()
 MainWindow::MainWindow(std::optional<User> account, QWidget *parent) : QMainWindow(parent), user(std::move(account))
 {
     setWindowTitle(QStringLiteral("Tavolix"));
-    setMinimumSize(1024, 768);
+    fit_minimum_to_screen();
     setStyleSheet(QStringLiteral("background-color: %1;").arg(color(COLORS.main_bg)));
 
     auto *central = new QWidget(this);
@@ -256,6 +260,26 @@ void MainWindow::on_search(const QString &text)
     auto *pos = qobject_cast<POSScreen *>(screens.value(kPosKey));
     if (pos && stacked_widget->currentWidget() == pos)
         pos->search_products(text);
+}
+
+void MainWindow::fit_minimum_to_screen()
+{
+    // 1024 x 768, but never more than the screen leaves free for the window (a taskbar,
+    // the title bar): a window held larger than that has its bottom, "Exit App", cut off.
+    QSize room(kMinimumSize);
+    if (const QScreen *shown_on = screen())
+        room = shown_on->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+    setMinimumSize(kMinimumSize.boundedTo(room));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    fit_minimum_to_screen(); // the frame is known once the window is shown
+    if (!screen_watched_ && windowHandle()) {
+        screen_watched_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fit_minimum_to_screen);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::exit_app() { QCoreApplication::exit(0); }

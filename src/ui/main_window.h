@@ -61,7 +61,12 @@ public:
     QTimer *backup_timer = nullptr;
     BackupNotice *backup_notice = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fit_minimum_to_screen();
+    bool screen_watched_ = false;
     QWidget *build_sidebar();
     QWidget *build_header();
     QWidget *build_right_area();

@@ -69,20 +69,6 @@ QPushButton *toolbar_button(const QString &text, const QString &name, int width,
     return button;
 }
 
-// Runs the form for a new record (no id) or for the record of that id; true when it
-// ended with a commit.
-template <class Dialog>
-bool dialog_accepted(QWidget *parent, std::optional<qint64> id)
-{
-    try {
-        Dialog dialog(parent, id);
-        return dialog.exec() == QDialog::Accepted;
-    } catch (const DatabaseError &error) {
-        show_database_error(parent, error);
-        return false;
-    }
-}
-
 // Says why a record must stay, or asks before it goes: true when the operator said Yes.
 // A record that is gone already asks nothing.
 bool delete_confirmed(QWidget *parent, const MenuService::DeleteCheck &check)
@@ -93,8 +79,7 @@ bool delete_confirmed(QWidget *parent, const MenuService::DeleteCheck &check)
         show_message(parent, QMessageBox::Warning, QStringLiteral("Error"), *check.refusal);
         return false;
     }
-    return show_message(parent, QMessageBox::Question, QStringLiteral("Confirm Delete"), check.question,
-                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return confirm_delete(parent, check.question);
 }
 
 } // namespace
@@ -286,13 +271,13 @@ void MenuManagementScreen::load_categories()
 
 void MenuManagementScreen::add_product()
 {
-    if (dialog_accepted<ProductDialog>(this, std::nullopt))
+    if (form_accepted<ProductDialog>(this, std::nullopt))
         load_products();
 }
 
 void MenuManagementScreen::edit_product(qint64 product_id)
 {
-    if (dialog_accepted<ProductDialog>(this, product_id))
+    if (form_accepted<ProductDialog>(this, product_id))
         load_products();
 }
 
@@ -312,13 +297,13 @@ void MenuManagementScreen::delete_product(qint64 product_id)
 
 void MenuManagementScreen::add_category()
 {
-    if (dialog_accepted<CategoryDialog>(this, std::nullopt))
+    if (form_accepted<CategoryDialog>(this, std::nullopt))
         load_categories();
 }
 
 void MenuManagementScreen::edit_category(qint64 category_id)
 {
-    if (!dialog_accepted<CategoryDialog>(this, category_id))
+    if (!form_accepted<CategoryDialog>(this, category_id))
         return;
     // Product rows show category names.
     load_categories();

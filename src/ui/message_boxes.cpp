@@ -25,6 +25,13 @@ QMessageBox::StandardButton show_message(QWidget *parent, QMessageBox::Icon icon
     return run_box(box);
 }
 
+bool confirm_delete(QWidget *parent, const QString &question)
+{
+    return show_message(parent, QMessageBox::Question, QStringLiteral("Confirm Delete"), question,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
 void show_stock_limit_message(QWidget *parent, double limit)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Limit Reached"), stock_limit_text(limit), QMessageBox::Ok, parent);

@@ -14,6 +14,10 @@ QMessageBox::StandardButton show_message(QWidget *parent, QMessageBox::Icon icon
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                          QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
+// The "Confirm Delete" question with Yes and No, No the default: Return or Escape never
+// deletes. True when the operator pressed Yes.
+bool confirm_delete(QWidget *parent, const QString &question);
+
 // The stock-limit alert ("Limit Reached", "Only {limit} items available in stock.", the
 // limit's fraction dropped) in the alert box look; modal, parented to `parent`.
 void show_stock_limit_message(QWidget *parent, double limit);

@@ -32,11 +32,15 @@ QHBoxLayout *search_page_header(QWidget *page, const QString &title, const QStri
     header->addWidget(label);
     auto *field = new QLineEdit(page);
     field->setObjectName(QStringLiteral("search_input"));
-    field->setFixedWidth(300);
+    // 300 px wide wherever there is room (full HD); on a narrower counter screen it gives
+    // way first, so that the title and the page's buttons are never cut.
+    field->setMinimumWidth(160);
+    field->setMaximumWidth(300);
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    header->addWidget(field);
-    header->addStretch();
+    header->addWidget(field, 1);
+    header->addStretch(1);
     *search = field;
     return header;
 }

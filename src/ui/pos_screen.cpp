@@ -3,6 +3,7 @@
 #include "ui/drop_shadow.h"
 #include "services/catalogue.h"
 #include "services/checkout.h"
+#include "services/customer_service.h"
 #include "services/order_service.h"
 #include "services/stock_limit.h"
 #include "services/tax_invoice.h"
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -172,7 +174,9 @@ QWidget *POSScreen::build_catalogue_area()
     product_grid->setContentsMargins(0, 10, 0, 10);
     product_grid->setSpacing(15);
     product_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(transparent_scroll_area(area, grid, QStringLiteral("Products")));
+    product_area_ = transparent_scroll_area(area, grid, QStringLiteral("Products"));
+    product_area_->installEventFilter(this); // its width decides the grid's columns
+    layout->addWidget(product_area_);
     ProductCard::host_cards(grid); // one sheet and one shadow painter for every card of the grid
     return area;
 }
@@ -484,10 +488,15 @@ void POSScreen::load_products()
         }
     }
     kept_cards_ = std::move(placed);
+    place_cards(wanted);
+}
 
+void POSScreen::place_cards(const std::vector<ProductCard *> &wanted)
+{
+    placed_cards_.assign(wanted.begin(), wanted.end());
     bool same_places = product_grid->count() == static_cast<int>(wanted.size());
     for (int i = 0; same_places && i < static_cast<int>(wanted.size()); ++i) {
-        const GridCell cell = grid_cell(i);
+        const GridCell cell = grid_cell(i, grid_columns_);
         QLayoutItem *item = product_grid->itemAtPosition(cell.row, cell.column);
         same_places = item && item->widget() == wanted[i];
     }
@@ -502,7 +511,7 @@ void POSScreen::load_products()
     while (QLayoutItem *item = product_grid->takeAt(0))
         delete item;
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
-        const GridCell cell = grid_cell(i);
+        const GridCell cell = grid_cell(i, grid_columns_);
         product_grid->addWidget(wanted[i], cell.row, cell.column);
         wanted[i]->show(); // counted by the grid's size at once, not after a queued show
     }
@@ -538,7 +547,7 @@ void POSScreen::search_products(const QString &query)
 void POSScreen::load_customers()
 {
     Session session = SessionLocal();
-    const std::vector<Customer> customers = session.query<Customer>().order_by(QStringLiteral("name")).all();
+    const std::vector<Customer> customers = CustomerService::offered_list(session);
     session.close();
     customer_combo->clear();
     customer_combo->addItem(QStringLiteral("Walk-in Customer"), QVariant());
@@ -549,11 +558,8 @@ void POSScreen::load_customers()
 
 void POSScreen::quick_add_customer()
 {
-    {
-        CustomerDialog dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
+    if (!form_accepted<CustomerDialog>(this))
+        return;
     load_customers();
     Session session = SessionLocal();
     const std::optional<Customer> newest = session.query<Customer>().order_by(QStringLiteral("id"), true).first();
@@ -679,6 +685,9 @@ void POSScreen::checkout()
         return;
     }
 
+    if (!chosen_customer_still_stored())
+        return;
+
     Payments payments;
     {
         PaymentDialog dialog(this, totals.grand_total, selected_payment_method);
@@ -727,6 +736,24 @@ void POSScreen::checkout()
     clear_cart();
 }
 
+bool POSScreen::chosen_customer_still_stored()
+{
+    const QVariant id = customer_combo->currentData();
+    if (!id.isValid())
+        return true; // the walk-in entry
+    bool same = false;
+    {
+        Session session = SessionLocal();
+        same = CustomerService::still_reads_as(session, id.toLongLong(), customer_combo->currentText());
+    }
+    if (same)
+        return true;
+    show_message(this, QMessageBox::Warning, QStringLiteral("Error"),
+                 QStringLiteral("This customer was changed or deleted; choose again."));
+    load_customers();
+    return false;
+}
+
 // ---- lifecycle ------------------------------------------------------------------------------
 
 void POSScreen::reopen_session_if_closed()
@@ -749,6 +776,29 @@ void POSScreen::closeEvent(QCloseEvent *event)
 {
     db.close();
     QWidget::closeEvent(event);
+}
+
+void POSScreen::fit_grid_columns()
+{
+    // Measured as if the vertical scroll bar were shown, so that its coming and going
+    // never changes the count back and forth.
+    const int width = product_area_->width() - product_area_->verticalScrollBar()->sizeHint().width();
+    const int columns = grid_columns_fitting(width, ProductCard::kWidth, product_grid->spacing());
+    if (columns == grid_columns_)
+        return;
+    grid_columns_ = columns;
+    std::vector<ProductCard *> cards; // a card discarded by a failed rebuild is gone, or about to go
+    for (const QPointer<ProductCard> &card : placed_cards_)
+        if (card && !card->isHidden())
+            cards.push_back(card);
+    place_cards(cards);
+}
+
+bool POSScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == product_area_ && event->type() == QEvent::Resize)
+        fit_grid_columns();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool POSScreen::guarded(const std::function<void()> &load)

@@ -2,8 +2,10 @@
 
 #include "database/db.h"
 #include "services/cart.h"
+#include "services/catalogue.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class CartItemWidget;
 class ProductCard;
@@ -23,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ShiftPanel;
+class QScrollArea;
 class QShowEvent;
 class QVBoxLayout;
 
@@ -104,6 +108,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -126,6 +131,16 @@ private:
     QPushButton *create_pay_btn(QWidget *panel, const QString &caption, const QString &colour);
     QPushButton *create_cat_btn(const QString &caption, std::optional<qint64> category_id);
     void reload_gst_percentage();
+    // Puts the cards in the grid, row by row, grid_columns_ to a row; nothing moves when
+    // they stand there already.
+    void place_cards(const std::vector<ProductCard *> &cards);
+    // The columns that fit the product area's width; the cards are placed again when
+    // that number changes (a narrower counter screen, a resized window).
+    void fit_grid_columns();
+    // Reads the chosen customer again by key before a sale is taken for them: when it
+    // was deleted or changed since the list was filled, says so, refills the list and
+    // returns false. The walk-in entry always passes.
+    bool chosen_customer_still_stored();
     void reopen_session_if_closed();
     // Runs work that reads or writes the store; a failure is shown as "Database Error"
     // instead of escaping from a Qt event handler. Returns whether it went through.
@@ -133,5 +148,8 @@ private:
     CartItemWidget *find_cart_line(qint64 product_id) const;
 
     std::unordered_map<qint64, KeptCard> kept_cards_; // by product id; hidden unless placed
+    std::vector<QPointer<ProductCard>> placed_cards_; // the grid's cards, in grid order
+    int grid_columns_ = kProductGridColumns;
+    QScrollArea *product_area_ = nullptr;
     QString kept_cards_currency_;                     // the symbol the kept cards show
 };

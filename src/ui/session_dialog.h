@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/db.h"
+#include "ui/database_error_box.h"
 
 #include <QDialog>
 
@@ -19,3 +20,19 @@ public:
 public Q_SLOTS:
     void done(int result) override;
 };
+
+// Builds the form `Dialog(parent, args...)` and runs it modally; true when it ended
+// Accepted. A store that cannot even be opened for the form (its session is made in the
+// constructor) is reported as "Database Error" and counts as not accepted: the screen,
+// and whatever it holds (a cart), stays as it was.
+template <class Dialog, class... Args>
+bool form_accepted(QWidget *parent, Args &&...args)
+{
+    try {
+        Dialog dialog(parent, std::forward<Args>(args)...);
+        return dialog.exec() == QDialog::Accepted;
+    } catch (const DatabaseError &error) {
+        show_database_error(parent, error);
+        return false;
+    }
+}

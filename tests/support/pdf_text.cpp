@@ -2,10 +2,18 @@
 
 #include <QProcess>
 
-QString pdf_text(const QString &path)
+namespace {
+
+QString pdftotext(const QString &mode, const QString &path)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), {mode, path, QStringLiteral("-")});
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+} // namespace
+
+QString pdf_text(const QString &path) { return pdftotext(QStringLiteral("-layout"), path); }
+
+QString pdf_raw_text(const QString &path) { return pdftotext(QStringLiteral("-raw"), path); }

@@ -64,7 +64,7 @@ ProductCard::ProductCard(const Product &product_record, QWidget *parent) : QWidg
     setObjectName(QString::fromLatin1(kCardName));
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_Hover);
-    setFixedSize(160, 220);
+    setFixedSize(kWidth, kHeight);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
     if (!has_shared_look(parent, kLookKind)) { // a card on its own carries its look itself

@@ -15,6 +15,9 @@ class ProductCard : public QWidget
 public:
     explicit ProductCard(const Product &product, QWidget *parent = nullptr);
 
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 220;
+
     // The looks of every card, bound to object names, and its drop shadow. A grid gives
     // them to its cards once through host_cards(), painting the shadows beneath them; a
     // card built outside such a grid carries both itself.
