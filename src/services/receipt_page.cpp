@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
 
 #include <algorithm>
 #include <array>
@@ -121,6 +122,52 @@ HPDF_Font load_fallback(HPDF_Doc pdf, const FaceNeeds &needs, TrueTypeFont::File
     return font;
 }
 
+// The map from the fallback font's character codes to text. libharu's UTF-8 encoder
+// draws each character by its 16-bit Unicode value as code and glyph id (Identity-H),
+// but names its encoding CMap, a CID map, as the font's ToUnicode map, which readers
+// reject. The valid map says each drawn code is that character, in bfchar blocks of at
+// most 100 entries, as the CMap format allows.
+QByteArray to_unicode_cmap(std::vector<char32_t> chars)
+{
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    QByteArray cmap = "/CIDInit /ProcSet findresource begin\n"
+                      "12 dict begin\n"
+                      "begincmap\n"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      "/CMapName /Adobe-Identity-UCS def\n"
+                      "/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (size_t from = 0; from < chars.size(); from += 100) {
+        const size_t to = std::min(chars.size(), from + 100);
+        cmap += QByteArray::number(qulonglong(to - from)) + " beginbfchar\n";
+        for (size_t i = from; i < to; ++i) {
+            const QByteArray hex = QByteArray::number(uint(chars[i]), 16).toUpper().rightJustified(4, '0');
+            cmap += '<' + hex + "> <" + hex + ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\n"
+            "CMapName currentdict /CMap defineresource pop\n"
+            "end\n"
+            "end\n";
+    return cmap;
+}
+
+// Gives the fallback font the valid ToUnicode map of the characters the page draws
+// from it. The encoder's map stays in the file for its Encoding role only.
+void replace_to_unicode(HPDF_Doc pdf, HPDF_Font font, const std::vector<char32_t> &chars)
+{
+    HPDF_Dict stream = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+    if (!stream)
+        return check(pdf, "writing the text map");
+    stream->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    const QByteArray cmap = to_unicode_cmap(chars);
+    HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE *>(cmap.constData()), HPDF_UINT(cmap.size()));
+    HPDF_Dict_Add(font, "ToUnicode", stream);
+    check(pdf, "writing the text map");
+}
+
 QByteArray saved_bytes(HPDF_Doc pdf)
 {
     HPDF_SaveToStream(pdf);
@@ -190,6 +237,7 @@ QByteArray ReceiptPage::render() const
         if (!fallback[0] && !fallback[1])
             HPDF_UseUTFEncodings(pdf);
         fallback[face] = load_fallback(pdf, needs[face], font_files[face]);
+        replace_to_unicode(pdf, fallback[face], needs[face].chars);
     }
     check(pdf, "loading the fonts");
 
