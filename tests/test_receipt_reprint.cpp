@@ -107,7 +107,7 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work.path()));
         ViewerCatcher viewer;
-        const QString path = reprint_receipt(s, order);
+        const QString path = reprint_receipt(s, order).path;
         const QString text = pdf_text(QDir(work.path()).filePath(QStringLiteral("receipt_INV-77.pdf")));
         QDir::setCurrent(previous);
         QCOMPARE(path, QStringLiteral("receipt_INV-77.pdf"));

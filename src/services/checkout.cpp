@@ -65,9 +65,25 @@ ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const C
                           vocab::kPaid, shop_name, customer, payments);
 }
 
-QString print_receipt_file(const ReceiptRecord &record, const QString &shop_name)
+ReceiptOutcome print_receipt_file(const ReceiptRecord &record, const QString &shop_name,
+                                  const printing::PrintSettings &printing, bool cash_sale)
 {
-    const QString path = PrinterService::generate_receipt_pdf(record, shop_name, receipt_file_name(record.invoice_text()));
-    PrinterService::print_receipt(path);
-    return path;
+    ReceiptOutcome outcome;
+    outcome.path = receipt_file_name(record.invoice_text());
+    const ReceiptPage page = PrinterService::receipt_page(record, shop_name);
+    const QByteArray pdf = page.render();
+    PrinterService::write_receipt_file(pdf, outcome.path);
+    outcome.report = printing::deliver(printing::receipt_requests(
+        printing, page, pdf, QStringLiteral("Receipt %1").arg(record.invoice_text()), cash_sale));
+    if (!outcome.report.receipt_printed)
+        PrinterService::print_receipt(outcome.path);
+    return outcome;
+}
+
+bool paid_in_cash(const Payments &payments)
+{
+    for (const auto &[method, amount] : payments.entries())
+        if (method == vocab::kCash && amount > 0)
+            return true;
+    return false;
 }

@@ -42,13 +42,13 @@ QString paid_via(const ReceiptRecord &record)
     return methods.isEmpty() ? QStringLiteral("Cash") : methods.join(QStringLiteral(", "));
 }
 
+} // namespace
+
 QString local_date_text()
 {
     const qint64 ms = Clock::now_utc().usec / 1000;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
-
-} // namespace
 
 ReceiptItem ReceiptItem::from_product(const Product &product, std::optional<qint64> qty)
 {
@@ -86,6 +86,19 @@ qint64 ReceiptItem::qty() const
 
 QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const QString &shop_name,
                                              const QString &file_path)
+{
+    write_receipt_file(receipt_page(record, shop_name).render(), file_path);
+    return file_path;
+}
+
+void PrinterService::write_receipt_file(const QByteArray &pdf, const QString &file_path)
+{
+    const QString failure = replace_file_contents(file_path, pdf);
+    if (!failure.isEmpty())
+        throw ReceiptError(failure.toStdString());
+}
+
+ReceiptPage PrinterService::receipt_page(const ReceiptRecord &record, const QString &shop_name)
 {
     const std::vector<ReceiptItem> items = record.items.value_or(std::vector<ReceiptItem>{});
     double units = 0; // summed as a double: no quantities can overflow it
@@ -147,10 +160,7 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
                                .toStdString());
     }
 
-    const QString failure = replace_file_contents(file_path, page.render());
-    if (!failure.isEmpty())
-        throw ReceiptError(failure.toStdString());
-    return file_path;
+    return page;
 }
 
 void PrinterService::print_receipt(const QString &file_path)

@@ -67,31 +67,19 @@ struct FaceNeeds
 std::vector<Run> split_runs(const QString &text, int face, FaceNeeds &needs)
 {
     std::vector<Run> runs;
-    auto piece = [&](bool fallback) -> std::string & {
-        if (runs.empty() || runs.back().fallback != fallback)
-            runs.push_back({fallback, {}});
-        return runs.back().bytes;
-    };
-    for (char32_t ch : text.toUcs4()) {
-        if (const std::optional<char> byte = cp1252_byte(ch)) {
-            piece(false).push_back(*byte);
-            continue;
-        }
-        if (!needs.fallback) {
-            try {
-                needs.fallback = TrueTypeFont::load_cached(QString::fromUtf8(kFallbackPaths[face]));
-            } catch (const TrueTypeFontError &e) {
-                throw ReceiptError(std::string("Cannot read the receipt font ") + kFallbackPaths[face] + ": " + e.what());
+    for (const ReceiptPage::Piece &piece : ReceiptPage::pieces(text, ReceiptPage::Face(face))) {
+        Run run{piece.fallback, {}};
+        for (char32_t ch : piece.text.toUcs4()) {
+            if (piece.fallback) {
+                append_utf8(run.bytes, ch);
+                needs.chars.push_back(ch);
+            } else {
+                run.bytes.push_back(*cp1252_byte(ch));
             }
         }
-        // The fallback is reached through 16-bit character codes; beyond them, or for a
-        // character the fallback lacks as well, a question mark keeps the gap visible.
-        if (ch > 0xFFFF || !needs.fallback->has_glyph(ch)) {
-            piece(false).push_back('?');
-            continue;
-        }
-        append_utf8(piece(true), ch);
-        needs.chars.push_back(ch);
+        if (piece.fallback && !needs.fallback)
+            needs.fallback = TrueTypeFont::load_cached(QString::fromUtf8(kFallbackPaths[face]));
+        runs.push_back(std::move(run));
     }
     return runs;
 }
@@ -190,6 +178,74 @@ QByteArray saved_bytes(HPDF_Doc pdf)
 } // namespace
 
 ReceiptPage::ReceiptPage(double width_mm, double height_mm) : width_(width_mm), height_(height_mm) {}
+
+std::vector<ReceiptPage::Piece> ReceiptPage::pieces(const QString &text, Face face)
+{
+    std::vector<Piece> out;
+    auto piece = [&](bool fallback) -> QString & {
+        if (out.empty() || out.back().fallback != fallback)
+            out.push_back({fallback, {}});
+        return out.back().text;
+    };
+    std::shared_ptr<const TrueTypeFont> fallback;
+    const char *path = kFallbackPaths[int(face)];
+    for (char32_t ch : text.toUcs4()) {
+        if (const std::optional<char> byte = cp1252_byte(ch)) {
+            // Control characters are drawn as spaces.
+            piece(false) += *byte == ' ' ? QChar(u' ') : QString::fromUcs4(&ch, 1);
+            continue;
+        }
+        if (!fallback) {
+            try {
+                fallback = TrueTypeFont::load_cached(QString::fromUtf8(path));
+            } catch (const TrueTypeFontError &e) {
+                throw ReceiptError(std::string("Cannot read the receipt font ") + path + ": " + e.what());
+            }
+        }
+        // The fallback is reached through 16-bit character codes; beyond them, or for a
+        // character the fallback lacks as well, a question mark keeps the gap visible.
+        if (ch > 0xFFFF || !fallback->has_glyph(ch)) {
+            piece(false) += QLatin1Char('?');
+            continue;
+        }
+        piece(true) += QString::fromUcs4(&ch, 1);
+    }
+    return out;
+}
+
+double ReceiptPage::base_width(const QString &piece, Face face, double size)
+{
+    // Helvetica's widths per WinAnsi byte, in thousandths of the size, as libharu
+    // measures them for the PDF: taken from it once.
+    using Widths = std::array<std::array<double, 256>, 2>;
+    static const Widths widths = [] {
+        Widths table{};
+        PdfDoc doc(HPDF_New(nullptr, nullptr), &HPDF_Free);
+        for (int f = 0; doc && f < 2; ++f) {
+            HPDF_Font font = HPDF_GetFont(doc.get(), kBaseFonts[f], "WinAnsiEncoding");
+            for (int b = 1; font && b < 256; ++b) {
+                const HPDF_BYTE byte[2] = {HPDF_BYTE(b), 0};
+                table[size_t(f)][size_t(b)] = HPDF_Font_TextWidth(font, byte, 1).width;
+            }
+        }
+        return table;
+    }();
+    double width = 0.0;
+    for (char32_t ch : piece.toUcs4())
+        if (const std::optional<char> byte = cp1252_byte(ch))
+            width += widths[size_t(face)][quint8(*byte)];
+    return width * size / 1000.0;
+}
+
+double ReceiptPage::bottom_mm() const
+{
+    double bottom = 0.0;
+    for (const Text &t : texts_)
+        bottom = std::max(bottom, t.top);
+    for (const Rule &r : rules_)
+        bottom = std::max(bottom, r.top);
+    return bottom;
+}
 
 void ReceiptPage::text(double top_mm, double x_mm, Align align, Face face, double size, const QString &text)
 {

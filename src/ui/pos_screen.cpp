@@ -695,22 +695,39 @@ void POSScreen::checkout()
     }
 
     // The sale is stored: a receipt that cannot be made is reported, and the sale still
-    // completes. An unreadable shop name falls back to the default heading.
+    // completes. An unreadable shop name falls back to the default heading, unreadable
+    // printing settings to the viewer alone.
     QString shop_name = kDefaultShopName;
+    printing::PrintSettings print_settings;
+    std::vector<printing::PrintRequest> tickets;
+    QStringList warnings;
     try {
         Session session = SessionLocal();
         shop_name = read_shop_name(session);
-    } catch (const std::exception &) {
+        print_settings = printing::load_print_settings(session);
+        tickets = printing::sale_ticket_requests(session, *order, print_settings);
+    } catch (const std::exception &e) {
+        if (!print_settings.kitchen_printer.isEmpty())
+            warnings << QStringLiteral("Could not print to '%1': %2. The kitchen ticket was not printed.")
+                            .arg(print_settings.kitchen_printer, QString::fromUtf8(e.what()));
     }
     const QString invoice = order->invoice_no.value_or(QString());
+    QStringList success{QStringLiteral("Order %1 completed successfully!").arg(invoice)};
     try {
-        print_receipt_file(build_receipt_record(*order, cart, totals, shop_name, customer, payments), shop_name);
+        const ReceiptOutcome outcome = print_receipt_file(build_receipt_record(*order, cart, totals, shop_name, customer, payments),
+                                                          shop_name, print_settings, paid_in_cash(payments));
+        success << outcome.report.notes;
+        warnings << outcome.report.warnings;
     } catch (const std::exception &e) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
                      QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
     }
-    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
-                 QStringLiteral("Order %1 completed successfully!").arg(invoice));
+    const printing::PrintReport ticket_report = printing::deliver(tickets);
+    success << ticket_report.notes;
+    warnings << ticket_report.warnings;
+    for (const QString &warning : warnings)
+        show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"), warning);
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"), success.join(QLatin1Char('\n')));
     clear_cart();
 }
 
