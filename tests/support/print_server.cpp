@@ -13,17 +13,19 @@
 namespace {
 
 // Writes each job's document to "<folder>/<time>-<job id>" (the queue's device URI is
-// capture:<folder>), through a temporary name so that a reader never sees half a file.
-const char *const kCaptureBackend = R"(#!/bin/sh
+// capture:<folder>), through a temporary name so that a reader never sees half a file,
+// and the job's options beside it as "options-<time>-<job id>".
+const char *const kCaptureBackend = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then
     echo 'direct capture "Unknown" "Tavolix test capture"'
     exit 0
 fi
 dir="${DEVICE_URI#capture:}"
 out="$dir/$(date +%s%N)-$1"
+printf '%s' "$5" > "$dir/options-$(basename "$out")"
 if [ -n "$6" ]; then cat "$6" > "$out.part"; else cat > "$out.part"; fi || exit 1
 mv "$out.part" "$out"
-)";
+)sh";
 
 bool write_file(const QString &path, const QByteArray &bytes, QFile::Permissions permissions)
 {
@@ -147,16 +149,39 @@ bool PrintServer::reject_jobs(const QString &name, const QString &reason)
 
 QList<QByteArray> PrintServer::jobs(const QString &queue) const
 {
+    return captured(queue, QString());
+}
+
+QStringList PrintServer::job_options(const QString &queue) const
+{
+    QStringList out;
+    for (const QByteArray &options : captured(queue, QStringLiteral("options-")))
+        out << QString::fromUtf8(options);
+    return out;
+}
+
+QList<QByteArray> PrintServer::captured(const QString &queue, const QString &prefix) const
+{
     QDir folder(path(QStringLiteral("captured/") + queue));
     QStringList names = folder.entryList(QDir::Files);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.endsWith(QLatin1String(".part")); }),
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const QString &n) {
+                                   const bool wanted = prefix.isEmpty() ? n.at(0).isDigit() : n.startsWith(prefix);
+                                   return !wanted || n.endsWith(QLatin1String(".part"));
+                               }),
                 names.end());
+    for (QString &name : names)
+        name.remove(0, prefix.size());
+    // Options are written before their document: only those of finished jobs count.
+    if (!prefix.isEmpty())
+        names.erase(std::remove_if(names.begin(), names.end(), [&](const QString &n) { return !folder.exists(n); }),
+                    names.end());
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return a.section(QLatin1Char('-'), 0, 0).toLongLong() < b.section(QLatin1Char('-'), 0, 0).toLongLong();
     });
     QList<QByteArray> out;
     for (const QString &name : names) {
-        QFile file(folder.filePath(name));
+        QFile file(folder.filePath(prefix + name));
         out << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     }
     return out;

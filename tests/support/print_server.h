@@ -35,6 +35,8 @@ public:
 
     // The documents the queue has printed so far, oldest first.
     QList<QByteArray> jobs(const QString &queue) const;
+    // The options each of those jobs came with ("media=Custom.80x135mm ..."), in order.
+    QStringList job_options(const QString &queue) const;
     // Waits until the queue has printed `count` documents; false when it has not in time.
     bool wait_for_jobs(const QString &queue, int count, int timeout_ms = 15000) const;
 
@@ -49,6 +51,7 @@ public:
 
 private:
     QString path(const QString &name) const;
+    QList<QByteArray> captured(const QString &queue, const QString &prefix) const;
     bool run_tool(const QString &program, const QStringList &args);
 
     QTemporaryDir dir_;
