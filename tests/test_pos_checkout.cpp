@@ -583,16 +583,6 @@ void set_printing(const QString &printer, const QString &language, const QString
     set_setting(QStringLiteral("kitchen_printer_language"), QStringLiteral("PDF"));
 }
 
-QString text_of_pdf(const QByteArray &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-"), QStringLiteral("-")});
-    process.write(pdf);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 void TestPosCheckout::receipt_goes_to_the_named_queue_data()
@@ -638,7 +628,7 @@ void TestPosCheckout::receipt_goes_to_the_named_queue()
         QCOMPARE(jobs.size(), cash ? 2 : 1);
         const QByteArray written = file_bytes(QDir(work_dir_->path()).filePath(QStringLiteral("receipt_%1.pdf").arg(invoice)));
         QCOMPARE(jobs[0], written);
-        const QString text = text_of_pdf(jobs[0]);
+        const QString text = pdf_bytes_text(jobs[0]);
         QVERIFY2(text.contains(QStringLiteral("Invoice: ") + invoice) && text.contains(QStringLiteral("\u20B9430.50")),
                  qPrintable(text));
         if (cash)
@@ -653,7 +643,7 @@ void TestPosCheckout::receipt_goes_to_the_named_queue()
     }
 
     QVERIFY(server.wait_for_jobs(QStringLiteral("Kitchen"), 1));
-    const QString ticket = text_of_pdf(server.jobs(QStringLiteral("Kitchen")).first()).simplified();
+    const QString ticket = pdf_bytes_text(server.jobs(QStringLiteral("Kitchen")).first()).simplified();
     for (const QString &expected : {invoice, QStringLiteral("Dine In"), QStringLiteral("2x Margherita Pizza"), QStringLiteral("1x Coke")})
         QVERIFY2(ticket.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + ticket));
 }

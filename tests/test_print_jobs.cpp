@@ -10,6 +10,7 @@
 #include "services/printing/print_dispatch.h"
 #include "support/escpos_reader.h"
 #include "support/order_fixtures.h"
+#include "support/pdf_text.h"
 #include "support/print_server.h"
 #include "support/test_env.h"
 
@@ -43,17 +44,12 @@ ReceiptRecord five_line_record()
     return r;
 }
 
-QString run(const QString &program, const QStringList &args, const QByteArray &input = {})
+void run(const QString &program, const QStringList &args)
 {
     QProcess process;
     process.start(program, args);
-    process.write(input);
-    process.closeWriteChannel();
     process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
-
-QString pdf_bytes_text(const QByteArray &pdf) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-"), QStringLiteral("-")}, pdf); }
 
 PrintSettings receipt_settings(const QString &queue, Language language, PaperWidth paper = PaperWidth::Mm80)
 {

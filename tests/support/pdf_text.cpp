@@ -2,10 +2,20 @@
 
 #include <QProcess>
 
-QString pdf_text(const QString &path)
+namespace {
+
+QString pdftotext(const QString &input, const QByteArray &bytes)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), input, QStringLiteral("-")});
+    process.write(bytes);
+    process.closeWriteChannel();
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+} // namespace
+
+QString pdf_text(const QString &path) { return pdftotext(path, QByteArray()); }
+
+QString pdf_bytes_text(const QByteArray &pdf) { return pdftotext(QStringLiteral("-"), pdf); }
