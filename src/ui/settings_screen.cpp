@@ -5,9 +5,11 @@
 #include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
 #include "ui/main_window.h"
+#include "ui/settings_printing_group.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,10 +28,19 @@ QString colour(const char *name) { return QString::fromLatin1(name); }
 QString page_style()
 {
     return QStringLiteral("QLabel#settings_title { color: %1; }"
-                          " QGroupBox#general_configuration QLabel { color: %1; background: transparent; }"
-                          " QGroupBox#general_configuration { font-weight: bold; padding-top: 20px; color: %1; }")
-               .arg(colour(COLORS.text_dark))
-           + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox#general_configuration QLineEdit"))
+                          " QGroupBox#general_configuration QLabel, QGroupBox#printing QLabel"
+                          " { color: %1; background: transparent; font-weight: normal; }"
+                          " QGroupBox#general_configuration, QGroupBox#printing { font-weight: bold; padding-top: 20px; color: %1; }"
+                          " QGroupBox#printing QCheckBox { font-weight: normal; }"
+                          " QGroupBox#printing QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid #999;"
+                          " border-radius: 3px; background: white; }"
+                          " QGroupBox#printing QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+               .arg(colour(COLORS.text_dark), colour(COLORS.btn_cash))
+           + QLatin1Char(' ')
+           + looks::input_field(3, true, QStringLiteral("QGroupBox#general_configuration QLineEdit, QGroupBox#printing QComboBox"))
+           + QStringLiteral(" QPushButton#print_test_page { background-color: %1; color: white; font-weight: bold; "
+                            "border: none; border-radius: 5px; padding: 8px 16px; }")
+                 .arg(colour(COLORS.btn_upi))
            + QStringLiteral(" QPushButton#save_settings { background-color: %1; color: white; font-weight: bold; "
                             "border: none; border-radius: 5px; }")
                  .arg(colour(COLORS.btn_cash));
@@ -62,10 +73,12 @@ void SettingsScreen::setup_ui()
         return field;
     };
     shop_name = add_field(QStringLiteral("Shop Name:"));
-    printer_name = add_field(QStringLiteral("Printer Name:"));
     gst_pct = add_field(QStringLiteral("GST Percentage (%):"));
     currency_symbol = add_field(QStringLiteral("Currency Symbol:"));
     layout->addWidget(group);
+    printing = new SettingsPrintingGroup(this);
+    printer_name = printing->receipt_printer->lineEdit();
+    layout->addWidget(printing);
 
     layout->addSpacing(20);
     auto *actions = new QHBoxLayout();
@@ -93,6 +106,7 @@ void SettingsScreen::load_settings()
         {
             Session session = SessionLocal();
             values = SettingsService::load(session);
+            printing->load(session);
         }
         shop_name->setText(values.shop_name);
         printer_name->setText(values.printer_name);
@@ -113,6 +127,7 @@ void SettingsScreen::save_settings()
     }
     try {
         Session session = SessionLocal(); // closed, and the unsaved changes dropped, on a failure too
+        printing->store(session);
         SettingsService::save(session, values);
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
