@@ -23,6 +23,8 @@ void offer(QComboBox *combo, const QStringList &queues)
     const QString text = combo->currentText();
     combo->clear();
     combo->addItems(queues);
+    // No entry is current unless it is the text shown, so that choosing any entry takes.
+    combo->setCurrentIndex(combo->findText(text));
     combo->setEditText(text);
 }
 
