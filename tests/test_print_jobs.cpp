@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -248,6 +249,10 @@ private Q_SLOTS:
         PrintSettings settings;
         settings.kitchen_printer = QStringLiteral("Kitchen");
         const auto routes = kitchen_routes(ticket_lines(session, order), settings.kitchen_printer, bar);
+        const QString shots = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            QVERIFY(draw_page_raster(kitchen_ticket_page(ticket_order(session, order), routes.front().lines), 576)
+                        .save(QDir(shots).filePath(QStringLiteral("kitchen-ticket-%1.png").arg(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")))));
         const PrintReport report = deliver(ticket_requests(settings, ticket_order(session, order), routes));
         QVERIFY2(report.warnings.isEmpty() && report.notes.isEmpty(), qPrintable(report.warnings.join(' ') + report.notes.join(' ')));
         QVERIFY(!report.receipt_printed);
