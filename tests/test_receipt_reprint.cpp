@@ -3,8 +3,11 @@
 #include "database/db.h"
 #include "services/receipt_reprint.h"
 #include "support/order_fixtures.h"
+#include "support/escpos_reader.h"
 #include "support/pdf_text.h"
+#include "support/print_server.h"
 #include "support/test_env.h"
+#include "utils/settings_manager.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -117,6 +120,44 @@ private Q_SLOTS:
                                         QStringLiteral("434.70")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
         QVERIFY(!text.contains(QStringLiteral("1998.00")));
+    }
+
+    // A reprint goes to the receipt printer like the sale's receipt, but opens no drawer
+    // and prints no kitchen ticket, whatever the order was paid with.
+    void a_reprint_goes_to_the_receipt_printer()
+    {
+        PrintServer server;
+        QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")) && server.add_queue(QStringLiteral("Kitchen")),
+                 qPrintable(server.error()));
+        TestDataDir dir;
+        dir.seed();
+        OrderSpec spec{QStringLiteral("INV-78"), utc_at(2026, 9, 5, 14, 5), vocab::kTakeAway};
+        spec.grand_total = 50.0;
+        spec.lines = {{QStringLiteral("Coke"), 1, 50.0}};
+        const Order order = store_order(spec);
+        add_payment(order.id, vocab::kCash, 50.0);
+        Session s = SessionLocal();
+        for (const auto &[key, value] : {std::pair<const char *, const char *>{"printer_name", "Counter"},
+                                         {"printer_language", "ESC/POS"}, {"open_cash_drawer", "true"},
+                                         {"kitchen_printer_name", "Kitchen"}})
+            settings::upsert(s, QString::fromLatin1(key), QString::fromLatin1(value));
+        s.commit();
+
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        ViewerCatcher viewer;
+        const ReceiptOutcome outcome = reprint_receipt(s, order);
+        QDir::setCurrent(previous);
+        QVERIFY(outcome.report.receipt_printed);
+        QVERIFY(outcome.report.notes.isEmpty() && outcome.report.warnings.isEmpty());
+        QVERIFY(viewer.urls.isEmpty());
+        QVERIFY(server.wait_for_jobs(QStringLiteral("Counter"), 1));
+        const EscPosReading job = read_escpos(server.jobs(QStringLiteral("Counter")).first());
+        QVERIFY2(job.ok, qPrintable(job.error));
+        QCOMPARE(job.commands, (QStringList{"raster", "feed 4", "cut 1"}));
+        QTest::qWait(200);
+        QCOMPARE(server.jobs(QStringLiteral("Kitchen")).size(), 0);
     }
 };
 

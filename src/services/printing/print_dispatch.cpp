@@ -36,15 +36,23 @@ QString failure_warning(const PrintRequest &request, const QString &reason)
     return lead;
 }
 
-DeliveryResult send(CupsConnection &server, const PrintRequest &request)
+// How a request fared, and how many of its jobs were spooled before it stopped.
+struct Sent
 {
     DeliveryResult result{Delivery::Sent, {}};
+    size_t jobs = 0;
+};
+
+Sent send(CupsConnection &server, const PrintRequest &request)
+{
+    Sent sent;
     for (const PrintJob &job : request.jobs) {
-        result = server.submit(job);
-        if (result.status != Delivery::Sent)
+        sent.result = server.submit(job);
+        if (sent.result.status != Delivery::Sent)
             break;
+        ++sent.jobs;
     }
-    return result;
+    return sent;
 }
 
 } // namespace
@@ -85,23 +93,30 @@ PrintReport deliver(const std::vector<PrintRequest> &requests)
     PrintReport report;
     if (requests.empty())
         return report;
-    std::vector<DeliveryResult> results;
+    std::vector<Sent> results;
     run_off_thread([&] {
         CupsConnection server;
         std::optional<DeliveryResult> stopped; // the server stopped answering: no more waits
         for (const PrintRequest &request : requests) {
             if (stopped) {
-                results.push_back(*stopped);
+                results.push_back({*stopped, 0});
                 continue;
             }
             results.push_back(send(server, request));
-            if (results.back().status == Delivery::Failed && !server.answering())
-                stopped = results.back();
+            if (results.back().result.status == Delivery::Failed && !server.answering())
+                stopped = results.back().result;
         }
     });
     for (size_t i = 0; i < requests.size(); ++i) {
         const PrintRequest &request = requests[i];
-        switch (results[i].status) {
+        // The receipt printed, but the drawer's job after it did not get through.
+        if (results[i].jobs > 0 && results[i].result.status != Delivery::Sent) {
+            report.receipt_printed = report.receipt_printed || request.kind == PrintRequest::Kind::Receipt;
+            report.warnings << QStringLiteral("Could not open the cash drawer on '%1': %2.")
+                                   .arg(request.printer, results[i].result.reason);
+            continue;
+        }
+        switch (results[i].result.status) {
         case Delivery::Sent:
             report.receipt_printed = report.receipt_printed || request.kind == PrintRequest::Kind::Receipt;
             break;
@@ -110,7 +125,7 @@ PrintReport deliver(const std::vector<PrintRequest> &requests)
             report.notes << not_found_note(request);
             break;
         case Delivery::Failed:
-            report.warnings << failure_warning(request, results[i].reason);
+            report.warnings << failure_warning(request, results[i].result.reason);
             break;
         }
     }
