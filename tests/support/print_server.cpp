@@ -104,7 +104,10 @@ PrintServer::PrintServer()
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 15000 && cupsd_->state() == QProcess::Running) {
-        if (QFileInfo::exists(socket_path()) && run_tool(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
+        // lpstat -r exits with 0 either way; only its words tell.
+        QString said;
+        if (QFileInfo::exists(socket_path()) && run_tool(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &said)
+            && said.trimmed() == QLatin1String("scheduler is running")) {
             running_ = true;
             return;
         }
@@ -122,15 +125,17 @@ PrintServer::~PrintServer()
     qputenv("CUPS_SERVER", path(QStringLiteral("no-server.sock")).toUtf8());
 }
 
-bool PrintServer::run_tool(const QString &program, const QStringList &args)
+bool PrintServer::run_tool(const QString &program, const QStringList &args, QString *output)
 {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(program, args);
     const bool done = tool.waitForFinished(15000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    const QString said = QString::fromUtf8(tool.readAll());
+    if (output)
+        *output = said;
     if (!done)
-        error_ = program + QStringLiteral(" ") + args.join(QLatin1Char(' ')) + QStringLiteral(": ")
-                 + QString::fromUtf8(tool.readAll());
+        error_ = program + QStringLiteral(" ") + args.join(QLatin1Char(' ')) + QStringLiteral(": ") + said;
     return done;
 }
 

@@ -52,7 +52,7 @@ public:
 private:
     QString path(const QString &name) const;
     QList<QByteArray> captured(const QString &queue, const QString &prefix) const;
-    bool run_tool(const QString &program, const QStringList &args);
+    bool run_tool(const QString &program, const QStringList &args, QString *output = nullptr);
 
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> cupsd_;
