@@ -677,30 +677,36 @@ void TestPosCheckout::a_name_without_a_queue_opens_the_viewer()
 }
 
 // A print server that takes the connection but never answers: within a few seconds
-// the operator is warned, the viewer shows the receipt, and the sale is stored.
+// (one wait, not one per printer) the operator is warned of the receipt and of the
+// kitchen ticket, the viewer shows the receipt, and the sale is stored.
 void TestPosCheckout::a_hung_print_server_warns_and_the_sale_stands()
 {
     PrintServer server;
-    QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")), qPrintable(server.error()));
+    QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")) && server.add_queue(QStringLiteral("Kitchen")),
+             qPrintable(server.error()));
     Counter counter;
-    set_printing(QStringLiteral("Counter"), QStringLiteral("PDF"));
+    set_printing(QStringLiteral("Counter"), QStringLiteral("PDF"), QStringLiteral("Kitchen"));
     POSScreen &screen = counter.open();
     QVERIFY(click_card(screen, QStringLiteral("Coke")));
     server.freeze();
     QElapsedTimer clock;
     clock.start();
-    auto run = check_out(screen, 2);
+    auto run = check_out(screen, 3);
     const qint64 took = clock.elapsed();
     server.resume();
-    QVERIFY2(took < 8000, qPrintable(QString::number(took)));
-    QCOMPARE(run->boxes.size(), 2);
-    QCOMPARE(run->boxes[0].title, QStringLiteral("Print Error"));
-    QCOMPARE(run->boxes[0].icon, QMessageBox::Warning);
-    QVERIFY2(run->boxes[0].text.startsWith(QStringLiteral("Could not print to 'Counter': "))
-                 && run->boxes[0].text.endsWith(QStringLiteral(". The receipt opened in the viewer.")),
-             qPrintable(run->boxes[0].text));
+    QVERIFY2(took < 5500, qPrintable(QString::number(took)));
+    QCOMPARE(run->boxes.size(), 3);
+    const QStringList ends{QStringLiteral(". The receipt opened in the viewer."), QStringLiteral(". The kitchen ticket was not printed.")};
+    const QStringList printers{QStringLiteral("Counter"), QStringLiteral("Kitchen")};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(run->boxes[i].title, QStringLiteral("Print Error"));
+        QCOMPARE(run->boxes[i].icon, QMessageBox::Warning);
+        QVERIFY2(run->boxes[i].text.startsWith(QStringLiteral("Could not print to '%1': ").arg(printers[i]))
+                     && run->boxes[i].text.endsWith(ends[i]),
+                 qPrintable(run->boxes[i].text));
+    }
     const QString invoice = QStringLiteral("INV-%1").arg(kSaleSecond);
-    QCOMPARE(run->boxes[1].title + QStringLiteral(": ") + run->boxes[1].text,
+    QCOMPARE(run->boxes[2].title + QStringLiteral(": ") + run->boxes[2].text,
              QStringLiteral("Success: Order %1 completed successfully!").arg(invoice));
     QCOMPARE(int(stored_orders().size()), 1);
     QCOMPARE(*stored_orders().front().invoice_no, invoice);

@@ -5,6 +5,7 @@
 #include "utils/settings_manager.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals)
@@ -66,15 +67,18 @@ ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const C
 }
 
 ReceiptOutcome print_receipt_file(const ReceiptRecord &record, const QString &shop_name,
-                                  const printing::PrintSettings &printing, bool cash_sale)
+                                  const printing::PrintSettings &printing, bool cash_sale,
+                                  std::vector<printing::PrintRequest> tickets)
 {
     ReceiptOutcome outcome;
     outcome.path = receipt_file_name(record.invoice_text());
     const ReceiptPage page = PrinterService::receipt_page(record, shop_name);
     const QByteArray pdf = page.render();
     PrinterService::write_receipt_file(pdf, outcome.path);
-    outcome.report = printing::deliver(printing::receipt_requests(
-        printing, page, pdf, QStringLiteral("Receipt %1").arg(record.invoice_text()), cash_sale));
+    std::vector<printing::PrintRequest> requests =
+        printing::receipt_requests(printing, page, pdf, QStringLiteral("Receipt %1").arg(record.invoice_text()), cash_sale);
+    requests.insert(requests.end(), std::make_move_iterator(tickets.begin()), std::make_move_iterator(tickets.end()));
+    outcome.report = printing::deliver(requests);
     if (!outcome.report.receipt_printed)
         PrinterService::print_receipt(outcome.path);
     return outcome;

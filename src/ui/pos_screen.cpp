@@ -708,23 +708,23 @@ void POSScreen::checkout()
         tickets = printing::sale_ticket_requests(session, *order, print_settings);
     } catch (const std::exception &e) {
         if (!print_settings.kitchen_printer.isEmpty())
-            warnings << QStringLiteral("Could not print to '%1': %2. The kitchen ticket was not printed.")
-                            .arg(print_settings.kitchen_printer, QString::fromUtf8(e.what()));
+            warnings << printing::failure_warning(printing::PrintRequest::Kind::KitchenTicket, print_settings.kitchen_printer,
+                                                  QString::fromUtf8(e.what()));
     }
     const QString invoice = order->invoice_no.value_or(QString());
     QStringList success{QStringLiteral("Order %1 completed successfully!").arg(invoice)};
+    printing::PrintReport report;
     try {
-        const ReceiptOutcome outcome = print_receipt_file(build_receipt_record(*order, cart, totals, shop_name, customer, payments),
-                                                          shop_name, print_settings, paid_in_cash(payments));
-        success << outcome.report.notes;
-        warnings << outcome.report.warnings;
+        report = print_receipt_file(build_receipt_record(*order, cart, totals, shop_name, customer, payments), shop_name,
+                                    print_settings, paid_in_cash(payments), tickets)
+                     .report;
     } catch (const std::exception &e) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
                      QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
+        report = printing::deliver(tickets); // the kitchen still gets the sale
     }
-    const printing::PrintReport ticket_report = printing::deliver(tickets);
-    success << ticket_report.notes;
-    warnings << ticket_report.warnings;
+    success << report.notes;
+    warnings << report.warnings;
     for (const QString &warning : warnings)
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"), warning);
     show_message(this, QMessageBox::Information, QStringLiteral("Success"), success.join(QLatin1Char('\n')));

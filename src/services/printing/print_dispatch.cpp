@@ -22,20 +22,6 @@ QString not_found_note(const PrintRequest &request)
     return QStringLiteral("Printer '%1' not found.").arg(request.printer);
 }
 
-QString failure_warning(const PrintRequest &request, const QString &reason)
-{
-    const QString lead = QStringLiteral("Could not print to '%1': %2.").arg(request.printer, reason);
-    switch (request.kind) {
-    case PrintRequest::Kind::Receipt:
-        return lead + QStringLiteral(" The receipt opened in the viewer.");
-    case PrintRequest::Kind::KitchenTicket:
-        return lead + QStringLiteral(" The kitchen ticket was not printed.");
-    case PrintRequest::Kind::TestPage:
-        break;
-    }
-    return lead;
-}
-
 // How a request fared, and how many of its jobs were spooled before it stopped.
 struct Sent
 {
@@ -88,6 +74,20 @@ std::vector<PrintRequest> sale_ticket_requests(Session &session, const Order &or
                            kitchen_routes(ticket_lines(session, order), settings.kitchen_printer, stations));
 }
 
+QString failure_warning(PrintRequest::Kind kind, const QString &printer, const QString &reason)
+{
+    const QString lead = QStringLiteral("Could not print to '%1': %2.").arg(printer, reason);
+    switch (kind) {
+    case PrintRequest::Kind::Receipt:
+        return lead + QStringLiteral(" The receipt opened in the viewer.");
+    case PrintRequest::Kind::KitchenTicket:
+        return lead + QStringLiteral(" The kitchen ticket was not printed.");
+    case PrintRequest::Kind::TestPage:
+        break;
+    }
+    return lead;
+}
+
 PrintReport deliver(const std::vector<PrintRequest> &requests)
 {
     PrintReport report;
@@ -125,7 +125,7 @@ PrintReport deliver(const std::vector<PrintRequest> &requests)
             report.notes << not_found_note(request);
             break;
         case Delivery::Failed:
-            report.warnings << failure_warning(request, results[i].result.reason);
+            report.warnings << failure_warning(request.kind, request.printer, results[i].result.reason);
             break;
         }
     }

@@ -26,6 +26,10 @@ struct PrintReport
     QStringList warnings;
 };
 
+// The "Print Error" warning for a document the printer did not take: "Could not print
+// to '{printer}': {reason}." and what became of the document.
+QString failure_warning(PrintRequest::Kind kind, const QString &printer, const QString &reason);
+
 // The receipt's request for the receipt printer, none without one. `pdf` is the page's
 // PDF as written; the drawer pulse goes with it when `cash_sale` and the setting ask.
 std::vector<PrintRequest> receipt_requests(const PrintSettings &settings, const ReceiptPage &page, const QByteArray &pdf,
