@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -250,9 +249,9 @@ private Q_SLOTS:
         settings.kitchen_printer = QStringLiteral("Kitchen");
         const auto routes = kitchen_routes(ticket_lines(session, order), settings.kitchen_printer, bar);
         const QString shots = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR");
-        if (!shots.isEmpty())
+        if (!shots.isEmpty() && !stations)
             QVERIFY(draw_page_raster(kitchen_ticket_page(ticket_order(session, order), routes.front().lines), 576)
-                        .save(QDir(shots).filePath(QStringLiteral("kitchen-ticket-%1.png").arg(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")))));
+                        .save(QDir(shots).filePath(QStringLiteral("kitchen-ticket-escpos-80mm.png"))));
         const PrintReport report = deliver(ticket_requests(settings, ticket_order(session, order), routes));
         QVERIFY2(report.warnings.isEmpty() && report.notes.isEmpty(), qPrintable(report.warnings.join(' ') + report.notes.join(' ')));
         QVERIFY(!report.receipt_printed);
