@@ -34,7 +34,7 @@ PAGE_BUTTONS = {
     "inventory": {"Save Changes", "Save Changes *"},
     "reports": {"Generate Report", "Download CSV"},
     "customers": {"+ Add Customer", "Edit", "Delete"},
-    "settings": {"Save Settings"},
+    "settings": {"Save Settings", "Print Test Page", "Open the cash drawer on cash sales"},
 }
 DIALOG_BUTTONS = {"Cancel", "Save", "Upload Image", "Confirm Payment", "Close", "OK", "Yes", "No",
                   "Active", "Cancel Order", "Reprint Receipt"}

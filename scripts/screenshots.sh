@@ -12,9 +12,11 @@ done
 # The point-of-sale page with a cart, the payment dialog, the product cards, the order
 # history and details, the administrator's password prompt, the kitchen display, the menu
 # page and its forms, the inventory and customers pages, the sales report and the settings
-# page: their widget tests render them when asked to.
+# page, and the receipt and kitchen ticket as a thermal printer gets them: their tests
+# render them when asked to.
 for test in test_pos_screen test_payment_dialog test_product_card test_orders_screen test_order_details_actions \
-  test_kitchen_screen test_menu_screen test_inventory_screen test_customers_screen test_reports test_settings_screen; do
+  test_kitchen_screen test_menu_screen test_inventory_screen test_customers_screen test_reports test_settings_screen \
+  test_print_jobs; do
   TAVOLIX_SCREENSHOT_DIR="$root/docs/screenshots" QT_QPA_PLATFORM=offscreen \
     TAVOLIX_DATA_DIR="$(mktemp -d)" "$root/build/tests/$test" >/dev/null
 done

@@ -5,13 +5,17 @@
 #include "services/catalogue.h"
 #include "services/customer_service.h"
 #include "support/order_fixtures.h"
+#include "support/escpos_reader.h"
 #include "support/pdf_text.h"
+#include "support/print_server.h"
 #include "support/test_env.h"
 #include "ui/payment_dialog.h"
 #include "utils/clock.h"
 #include "utils/settings_manager.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -150,6 +154,11 @@ private Q_SLOTS:
     void customer_gone_or_changed_since_the_list();
     void receipt_that_cannot_be_written_data();
     void receipt_that_cannot_be_written();
+    void receipt_goes_to_the_named_queue_data();
+    void receipt_goes_to_the_named_queue();
+    void a_name_without_a_queue_opens_the_viewer_data();
+    void a_name_without_a_queue_opens_the_viewer();
+    void a_hung_print_server_warns_and_the_sale_stands();
 
 private:
     std::unique_ptr<QTemporaryDir> work_dir_;
@@ -636,6 +645,149 @@ void TestPosCheckout::receipt_that_cannot_be_written()
     QVERIFY(screen.cart.empty());
     QVERIFY(counter.viewer.urls.isEmpty());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/receipt_%1.pdf").arg(invoice)));
+}
+
+namespace {
+
+// The printing settings of a counter with a printer.
+void set_printing(const QString &printer, const QString &language, const QString &kitchen = QString())
+{
+    set_setting(QStringLiteral("printer_name"), printer);
+    set_setting(QStringLiteral("printer_language"), language);
+    set_setting(QStringLiteral("open_cash_drawer"), QStringLiteral("true"));
+    set_setting(QStringLiteral("kitchen_printer_name"), kitchen);
+    set_setting(QStringLiteral("kitchen_printer_language"), QStringLiteral("PDF"));
+}
+
+} // namespace
+
+void TestPosCheckout::receipt_goes_to_the_named_queue_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("PDF, cash: the receipt and the drawer") << "PDF" << "Cash";
+    QTest::newRow("PDF, card: the receipt alone") << "PDF" << "Card";
+    QTest::newRow("ESC/POS, cash: the drawer opens first") << "ESC/POS" << "Cash";
+    QTest::newRow("ESC/POS, card: no pulse") << "ESC/POS" << "Card";
+}
+
+// A named queue takes the receipt with no viewer and no new box; a cash sale opens the
+// drawer, and the kitchen printer gets its ticket.
+void TestPosCheckout::receipt_goes_to_the_named_queue()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, method);
+    PrintServer server;
+    QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")) && server.add_queue(QStringLiteral("Kitchen")),
+             qPrintable(server.error()));
+    Counter counter;
+    set_printing(QStringLiteral("Counter"), language, QStringLiteral("Kitchen"));
+    POSScreen &screen = counter.open();
+    QVERIFY(click_card(screen, QStringLiteral("Margherita Pizza"), 2));
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+    QTest::mouseClick(method == QLatin1String("Cash") ? screen.cash_btn : screen.card_btn, Qt::LeftButton);
+
+    auto run = check_out(screen, 1);
+    const QString invoice = QStringLiteral("INV-%1").arg(kSaleSecond);
+    QCOMPARE(box_summary(*run), QStringList{QStringLiteral("Success: Order %1 completed successfully!").arg(invoice)});
+    QVERIFY(counter.viewer.urls.isEmpty());
+    QVERIFY(QFileInfo(QDir(work_dir_->path()).filePath(QStringLiteral("receipt_%1.pdf").arg(invoice))).isFile());
+    QCOMPARE(int(stored_orders().size()), 1);
+    QVERIFY(screen.cart.empty());
+
+    const bool cash = method == QLatin1String("Cash");
+    const QByteArray pulse("\x1B\x70\x00\x19\xFA", 5);
+    if (language == QLatin1String("PDF")) {
+        QVERIFY(server.wait_for_jobs(QStringLiteral("Counter"), cash ? 2 : 1));
+        QTest::qWait(200);
+        const QList<QByteArray> jobs = server.jobs(QStringLiteral("Counter"));
+        QCOMPARE(jobs.size(), cash ? 2 : 1);
+        const QByteArray written = file_bytes(QDir(work_dir_->path()).filePath(QStringLiteral("receipt_%1.pdf").arg(invoice)));
+        QCOMPARE(jobs[0], written);
+        const QString text = pdf_bytes_text(jobs[0]);
+        QVERIFY2(text.contains(QStringLiteral("Invoice: ") + invoice) && text.contains(QStringLiteral("\u20B9430.50")),
+                 qPrintable(text));
+        if (cash)
+            QCOMPARE(jobs[1], pulse);
+    } else {
+        QVERIFY(server.wait_for_jobs(QStringLiteral("Counter"), 1));
+        const EscPosReading job = read_escpos(server.jobs(QStringLiteral("Counter")).first());
+        QVERIFY2(job.ok, qPrintable(job.error));
+        QCOMPARE(job.commands.first() == QLatin1String("pulse"), cash);
+        QCOMPARE(job.commands.last(), QStringLiteral("cut 1"));
+        QCOMPARE(job.width_dots, 576);
+    }
+
+    QVERIFY(server.wait_for_jobs(QStringLiteral("Kitchen"), 1));
+    const QString ticket = pdf_bytes_text(server.jobs(QStringLiteral("Kitchen")).first()).simplified();
+    for (const QString &expected : {invoice, QStringLiteral("Dine In"), QStringLiteral("2x Margherita Pizza"), QStringLiteral("1x Coke")})
+        QVERIFY2(ticket.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + ticket));
+}
+
+void TestPosCheckout::a_name_without_a_queue_opens_the_viewer_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("line"); // after the success text
+    QTest::newRow("a name the server does not know")
+        << "POS-58" << "\nPrinter 'POS-58' not found; the receipt opened in the viewer.";
+    QTest::newRow("no printer named") << "" << "";
+}
+
+// As before printers were addressed: the viewer shows the receipt, and a name that
+// finds no queue adds one line to the success message, no box.
+void TestPosCheckout::a_name_without_a_queue_opens_the_viewer()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, line);
+    PrintServer server;
+    QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")), qPrintable(server.error()));
+    Counter counter;
+    set_printing(printer, QStringLiteral("ESC/POS"));
+    POSScreen &screen = counter.open();
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+    auto run = check_out(screen, 1);
+    const QString invoice = QStringLiteral("INV-%1").arg(kSaleSecond);
+    QCOMPARE(box_summary(*run), QStringList{QStringLiteral("Success: Order %1 completed successfully!").arg(invoice) + line});
+    QCOMPARE(counter.viewer.urls.size(), 1);
+    QCOMPARE(server.jobs(QStringLiteral("Counter")).size(), 0);
+}
+
+// A print server that takes the connection but never answers: within a few seconds
+// (one wait, not one per printer) the operator is warned of the receipt and of the
+// kitchen ticket, the viewer shows the receipt, and the sale is stored.
+void TestPosCheckout::a_hung_print_server_warns_and_the_sale_stands()
+{
+    PrintServer server;
+    QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")) && server.add_queue(QStringLiteral("Kitchen")),
+             qPrintable(server.error()));
+    Counter counter;
+    set_printing(QStringLiteral("Counter"), QStringLiteral("PDF"), QStringLiteral("Kitchen"));
+    POSScreen &screen = counter.open();
+    QVERIFY(click_card(screen, QStringLiteral("Coke")));
+    server.freeze();
+    QElapsedTimer clock;
+    clock.start();
+    auto run = check_out(screen, 3);
+    const qint64 took = clock.elapsed();
+    server.resume();
+    QVERIFY2(took < 5500, qPrintable(QString::number(took)));
+    QCOMPARE(run->boxes.size(), 3);
+    const QStringList ends{QStringLiteral(". The receipt opened in the viewer."), QStringLiteral(". The kitchen ticket was not printed.")};
+    const QStringList printers{QStringLiteral("Counter"), QStringLiteral("Kitchen")};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(run->boxes[i].title, QStringLiteral("Print Error"));
+        QCOMPARE(run->boxes[i].icon, QMessageBox::Warning);
+        QVERIFY2(run->boxes[i].text.startsWith(QStringLiteral("Could not print to '%1': ").arg(printers[i]))
+                     && run->boxes[i].text.endsWith(ends[i]),
+                 qPrintable(run->boxes[i].text));
+    }
+    const QString invoice = QStringLiteral("INV-%1").arg(kSaleSecond);
+    QCOMPARE(run->boxes[2].title + QStringLiteral(": ") + run->boxes[2].text,
+             QStringLiteral("Success: Order %1 completed successfully!").arg(invoice));
+    QCOMPARE(int(stored_orders().size()), 1);
+    QCOMPARE(*stored_orders().front().invoice_no, invoice);
+    QCOMPARE(counter.viewer.urls.size(), 1);
+    QVERIFY(screen.cart.empty());
 }
 
 QTEST_MAIN(TestPosCheckout)

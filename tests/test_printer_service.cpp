@@ -494,6 +494,35 @@ private Q_SLOTS:
         QVERIFY(std::abs(pdf.find(total).right_mm - 75) < kTolMm);
     }
 
+    void the_text_map_reads_without_warnings_data()
+    {
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("customer");
+        QTest::newRow("rupee in the bold total only") << QStringLiteral("Tavolix POS") << QString();
+        QTest::newRow("both faces, several scripts") << QStringLiteral("Ταβέρνα ₹") << QStringLiteral("Zoë Ωmega Привет");
+    }
+
+    // Readers take the text of the embedded fallback font from its ToUnicode map: poppler
+    // reads it without a complaint and gives back every character drawn from it.
+    void the_text_map_reads_without_warnings()
+    {
+        QFETCH(QString, shop);
+        QFETCH(QString, customer);
+        ReceiptRecord record = sample_record();
+        record.customer_name = customer;
+        PrinterService::generate_receipt_pdf(record, shop, out_path());
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out_path(), QStringLiteral("-")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(!errors.contains(QLatin1String("CMap")) && !errors.contains(QLatin1String("Syntax")), qPrintable(errors));
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(text.contains(shop) && text.contains(QStringLiteral("\u20B9104.20")), qPrintable(text));
+        if (!customer.isEmpty())
+            QVERIFY2(text.contains(QStringLiteral("Customer: ") + customer), qPrintable(text));
+    }
+
     void product_form_uses_the_product_and_needs_a_quantity()
     {
         Product dosa;

@@ -3,9 +3,12 @@
 #include "database/db.h"
 #include "services/receipt_reprint.h"
 #include "support/order_fixtures.h"
+#include "support/escpos_reader.h"
 #include "support/pdf_text.h"
+#include "support/print_server.h"
 #include "support/test_env.h"
 #include "utils/clock.h"
+#include "utils/settings_manager.h"
 
 #include <QDateTime>
 
@@ -110,7 +113,7 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work.path()));
         ViewerCatcher viewer;
-        const QString path = reprint_receipt(s, order);
+        const QString path = reprint_receipt(s, order).path;
         const QString text = pdf_text(QDir(work.path()).filePath(QStringLiteral("receipt_INV-77.pdf")));
         QDir::setCurrent(previous);
         QCOMPARE(path, QStringLiteral("receipt_INV-77.pdf"));
@@ -177,6 +180,44 @@ private Q_SLOTS:
         for (const QString &expected : {QStringLiteral("French Fries"), QStringLiteral("Total:"), QStringLiteral("Paid via Cash"),
                                         QStringLiteral("Thank You!")})
             QVERIFY2(index_of(expected) > index_of(QStringLiteral("Invoice: INV-80")), qPrintable(expected + "\n" + text));
+    }
+
+    // A reprint goes to the receipt printer like the sale's receipt, but opens no drawer
+    // and prints no kitchen ticket, whatever the order was paid with.
+    void a_reprint_goes_to_the_receipt_printer()
+    {
+        PrintServer server;
+        QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")) && server.add_queue(QStringLiteral("Kitchen")),
+                 qPrintable(server.error()));
+        TestDataDir dir;
+        dir.seed();
+        OrderSpec spec{QStringLiteral("INV-78"), utc_at(2026, 9, 5, 14, 5), vocab::kTakeAway};
+        spec.grand_total = 50.0;
+        spec.lines = {{QStringLiteral("Coke"), 1, 50.0}};
+        const Order order = store_order(spec);
+        add_payment(order.id, vocab::kCash, 50.0);
+        Session s = SessionLocal();
+        for (const auto &[key, value] : {std::pair<const char *, const char *>{"printer_name", "Counter"},
+                                         {"printer_language", "ESC/POS"}, {"open_cash_drawer", "true"},
+                                         {"kitchen_printer_name", "Kitchen"}})
+            settings::upsert(s, QString::fromLatin1(key), QString::fromLatin1(value));
+        s.commit();
+
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        ViewerCatcher viewer;
+        const ReceiptOutcome outcome = reprint_receipt(s, order);
+        QDir::setCurrent(previous);
+        QVERIFY(outcome.report.receipt_printed);
+        QVERIFY(outcome.report.notes.isEmpty() && outcome.report.warnings.isEmpty());
+        QVERIFY(viewer.urls.isEmpty());
+        QVERIFY(server.wait_for_jobs(QStringLiteral("Counter"), 1));
+        const EscPosReading job = read_escpos(server.jobs(QStringLiteral("Counter")).first());
+        QVERIFY2(job.ok, qPrintable(job.error));
+        QCOMPARE(job.commands, (QStringList{"raster", "feed 4", "cut 1"}));
+        QTest::qWait(200);
+        QCOMPARE(server.jobs(QStringLiteral("Kitchen")).size(), 0);
     }
 };
 

@@ -386,7 +386,7 @@ private Q_SLOTS:
         QString path;
         {
             Session s = SessionLocal();
-            path = reprint_receipt(s, order);
+            path = reprint_receipt(s, order).path;
         }
         const QString text = folded(pdf_text(QDir(work.path()).filePath(path)));
         QDir::setCurrent(cwd);

@@ -369,6 +369,15 @@ std::unordered_map<qint64, Product> products_by_id(Session &s, const std::vector
     return by_id(rows_with<Product>(s, QStringLiteral("id"), product_ids));
 }
 
+std::unordered_map<qint64, Product> products_of(Session &s, const std::vector<OrderItem> &items)
+{
+    std::vector<qint64> product_ids;
+    for (const OrderItem &item : items)
+        if (item.product_id)
+            product_ids.push_back(*item.product_id);
+    return products_by_id(s, product_ids);
+}
+
 std::unordered_map<qint64, RestaurantTable> tables_by_id(Session &s, const std::vector<qint64> &table_ids)
 {
     return by_id(rows_with<RestaurantTable>(s, QStringLiteral("id"), table_ids));

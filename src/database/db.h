@@ -471,5 +471,7 @@ std::vector<Product> products(Session &s, const Category &category); // in id or
 // 500 keys) instead of one per record: what a screen that shows many orders reads.
 std::unordered_map<qint64, std::vector<OrderItem>> items_of(Session &s, const std::vector<qint64> &order_ids); // each in id order
 std::unordered_map<qint64, Product> products_by_id(Session &s, const std::vector<qint64> &product_ids);
+// The products the lines name, by id (a deleted product is missing).
+std::unordered_map<qint64, Product> products_of(Session &s, const std::vector<OrderItem> &items);
 std::unordered_map<qint64, RestaurantTable> tables_by_id(Session &s, const std::vector<qint64> &table_ids);
 } // namespace relations

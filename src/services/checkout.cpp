@@ -5,6 +5,7 @@
 #include "utils/settings_manager.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 std::optional<CheckoutRefusal> checkout_refusal(const Cart &cart, const CartTotals &totals)
@@ -72,9 +73,28 @@ ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const C
                           vocab::kPaid, shop_name, customer, payments);
 }
 
-QString print_receipt_file(const ReceiptRecord &record, const QString &shop_name)
+ReceiptOutcome print_receipt_file(const ReceiptRecord &record, const QString &shop_name,
+                                  const printing::PrintSettings &printing, bool cash_sale,
+                                  std::vector<printing::PrintRequest> tickets)
 {
-    const QString path = PrinterService::generate_receipt_pdf(record, shop_name, receipt_file_name(record.invoice_text()));
-    PrinterService::print_receipt(path);
-    return path;
+    ReceiptOutcome outcome;
+    outcome.path = receipt_file_name(record.invoice_text());
+    const ReceiptPage page = PrinterService::receipt_page(record, shop_name);
+    const QByteArray pdf = page.render();
+    PrinterService::write_receipt_file(pdf, outcome.path);
+    std::vector<printing::PrintRequest> requests =
+        printing::receipt_requests(printing, page, pdf, QStringLiteral("Receipt %1").arg(record.invoice_text()), cash_sale);
+    requests.insert(requests.end(), std::make_move_iterator(tickets.begin()), std::make_move_iterator(tickets.end()));
+    outcome.report = printing::deliver(requests);
+    if (!outcome.report.receipt_printed)
+        PrinterService::print_receipt(outcome.path);
+    return outcome;
+}
+
+bool paid_in_cash(const Payments &payments)
+{
+    for (const auto &[method, amount] : payments.entries())
+        if (method == vocab::kCash && amount > 0)
+            return true;
+    return false;
 }

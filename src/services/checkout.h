@@ -3,6 +3,7 @@
 #include "database/models.h"
 #include "services/cart.h"
 #include "services/printer_service.h"
+#include "services/printing/print_dispatch.h"
 
 #include <QString>
 
@@ -62,7 +63,20 @@ ReceiptRecord build_receipt_record(const Order &order, const Cart &cart, const C
                                    const QString &shop_name, const ReceiptCustomer &customer,
                                    const Payments &payments);
 
-// Writes the record's receipt as "receipt_{invoice}.pdf" in the working directory and
-// hands it to the desktop's viewer. Returns the file's path; throws ReceiptError (or the
-// failure of any other step) when the receipt cannot be made.
-QString print_receipt_file(const ReceiptRecord &record, const QString &shop_name);
+// Writes the record's receipt as "receipt_{invoice}.pdf" in the working directory, sends
+// it to the receipt printer of `printing` (with the drawer pulse when `cash_sale`) in one
+// hand-over with the `tickets` of the sale, and hands it to the desktop's viewer when no
+// printer took it. Returns the file's path and what the operator is told of the
+// printers; throws ReceiptError (or the failure of any other step) when the receipt
+// cannot be made, and then hands nothing over.
+struct ReceiptOutcome
+{
+    QString path;
+    printing::PrintReport report;
+};
+ReceiptOutcome print_receipt_file(const ReceiptRecord &record, const QString &shop_name,
+                                  const printing::PrintSettings &printing = {}, bool cash_sale = false,
+                                  std::vector<printing::PrintRequest> tickets = {});
+
+// Whether the sale took cash: the drawer opens only then.
+bool paid_in_cash(const Payments &payments);

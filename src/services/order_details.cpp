@@ -23,11 +23,7 @@ OrderDetails OrderDetails::build(Session &session, const Order &order, const QSt
 
     // The lines, then the products of all of them: two reads however long the order.
     const std::vector<OrderItem> items = relations::items(session, order);
-    std::vector<qint64> product_ids;
-    for (const OrderItem &item : items)
-        if (item.product_id)
-            product_ids.push_back(*item.product_id);
-    const auto products = relations::products_by_id(session, product_ids);
+    const auto products = relations::products_of(session, items);
     for (const OrderItem &item : items) {
         const auto product = item.product_id ? products.find(*item.product_id) : products.end();
         const QString name = product != products.end() ? product->second.name.value_or(QString()) : QString();

@@ -70,12 +70,14 @@ QStringList wrapped(const QString &line, int width)
 QString paise_text(qint64 paise) { return fmt::money(double(paise) / 100.0); }
 
 // The local time of a moment, as the date line shows it.
-QString local_date_text(Timestamp moment)
+QString date_text_of(Timestamp moment)
 {
     return QDateTime::fromMSecsSinceEpoch(moment.usec / 1000, Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 } // namespace
+
+QString local_date_text() { return date_text_of(Clock::now_utc()); }
 
 ReceiptItem ReceiptItem::from_product(const Product &product, std::optional<qint64> qty)
 {
@@ -113,6 +115,19 @@ qint64 ReceiptItem::qty() const
 
 QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const QString &shop_name,
                                              const QString &file_path)
+{
+    write_receipt_file(receipt_page(record, shop_name).render(), file_path);
+    return file_path;
+}
+
+void PrinterService::write_receipt_file(const QByteArray &pdf, const QString &file_path)
+{
+    const QString failure = replace_file_contents(file_path, pdf);
+    if (!failure.isEmpty())
+        throw ReceiptError(failure.toStdString());
+}
+
+ReceiptPage PrinterService::receipt_page(const ReceiptRecord &record, const QString &shop_name)
 {
     const std::vector<ReceiptItem> items = record.items.value_or(std::vector<ReceiptItem>{});
     double units = 0; // summed as a double: no quantities can overflow it
@@ -167,7 +182,7 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     y += 8;
     page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
     y += 5;
-    page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + local_date_text(receipt_time(record)));
+    page.text(y, 5, Align::Left, Face::Regular, 9, QStringLiteral("Date: ") + date_text_of(receipt_time(record)));
     if (kind == ReceiptKind::TaxInvoice) {
         const QString place = gstin::place_of_supply(heading.gstin);
         y += 5;
@@ -238,10 +253,7 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
                                .toStdString());
     }
 
-    const QString failure = replace_file_contents(file_path, page.render());
-    if (!failure.isEmpty())
-        throw ReceiptError(failure.toStdString());
-    return file_path;
+    return page;
 }
 
 void PrinterService::print_receipt(const QString &file_path)

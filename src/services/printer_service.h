@@ -3,6 +3,7 @@
 #include "database/models.h"
 #include "services/cart.h"
 #include "services/tax_invoice.h"
+#include "services/receipt_page.h"
 
 #include <QString>
 
@@ -80,6 +81,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The local time a receipt or kitchen ticket is printed at: "05/09/2026 14:07".
+QString local_date_text();
+
 // Writes the till-roll receipt PDF and hands it to the desktop's viewer.
 class PrinterService
 {
@@ -92,6 +96,13 @@ public:
     // its item lines are too many for the tallest page (about a thousand).
     static QString generate_receipt_pdf(const ReceiptRecord &record, const QString &shop_name,
                                         const QString &file_path = QStringLiteral("receipt.pdf"));
+
+    // The receipt's one layout: every text and rule of the page, which draws both the PDF
+    // and the printer's picture. Throws ReceiptError as generate_receipt_pdf does.
+    static ReceiptPage receipt_page(const ReceiptRecord &record, const QString &shop_name);
+
+    // Writes a made PDF at file_path as generate_receipt_pdf does.
+    static void write_receipt_file(const QByteArray &pdf, const QString &file_path);
 
     // Opens the file with the desktop's default viewer; the outcome is not checked.
     static void print_receipt(const QString &file_path);

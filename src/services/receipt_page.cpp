@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,31 +69,19 @@ struct FaceNeeds
 std::vector<Run> split_runs(const QString &text, int face, FaceNeeds &needs)
 {
     std::vector<Run> runs;
-    auto piece = [&](bool fallback) -> std::string & {
-        if (runs.empty() || runs.back().fallback != fallback)
-            runs.push_back({fallback, {}});
-        return runs.back().bytes;
-    };
-    for (char32_t ch : text.toUcs4()) {
-        if (const std::optional<char> byte = cp1252_byte(ch)) {
-            piece(false).push_back(*byte);
-            continue;
-        }
-        if (!needs.fallback) {
-            try {
-                needs.fallback = TrueTypeFont::load_cached(QString::fromUtf8(kFallbackPaths[face]));
-            } catch (const TrueTypeFontError &e) {
-                throw ReceiptError(std::string("Cannot read the receipt font ") + kFallbackPaths[face] + ": " + e.what());
+    for (const ReceiptPage::Piece &piece : ReceiptPage::pieces(text, ReceiptPage::Face(face))) {
+        Run run{piece.fallback, {}};
+        for (char32_t ch : piece.text.toUcs4()) {
+            if (piece.fallback) {
+                append_utf8(run.bytes, ch);
+                needs.chars.push_back(ch);
+            } else {
+                run.bytes.push_back(*cp1252_byte(ch));
             }
         }
-        // The fallback is reached through 16-bit character codes; beyond them, or for a
-        // character the fallback lacks as well, a question mark keeps the gap visible.
-        if (ch > 0xFFFF || !needs.fallback->has_glyph(ch)) {
-            piece(false).push_back('?');
-            continue;
-        }
-        append_utf8(piece(true), ch);
-        needs.chars.push_back(ch);
+        if (piece.fallback && !needs.fallback)
+            needs.fallback = TrueTypeFont::load_cached(QString::fromUtf8(kFallbackPaths[face]));
+        runs.push_back(std::move(run));
     }
     return runs;
 }
@@ -123,6 +112,52 @@ HPDF_Font load_fallback(HPDF_Doc pdf, const FaceNeeds &needs, TrueTypeFont::File
     return font;
 }
 
+// The map from the fallback font's character codes to text. libharu's UTF-8 encoder
+// draws each character by its 16-bit Unicode value as code and glyph id (Identity-H),
+// but names its encoding CMap, a CID map, as the font's ToUnicode map, which readers
+// reject. The valid map says each drawn code is that character, in bfchar blocks of at
+// most 100 entries, as the CMap format allows.
+QByteArray to_unicode_cmap(std::vector<char32_t> chars)
+{
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    QByteArray cmap = "/CIDInit /ProcSet findresource begin\n"
+                      "12 dict begin\n"
+                      "begincmap\n"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      "/CMapName /Adobe-Identity-UCS def\n"
+                      "/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (size_t from = 0; from < chars.size(); from += 100) {
+        const size_t to = std::min(chars.size(), from + 100);
+        cmap += QByteArray::number(qulonglong(to - from)) + " beginbfchar\n";
+        for (size_t i = from; i < to; ++i) {
+            const QByteArray hex = QByteArray::number(uint(chars[i]), 16).toUpper().rightJustified(4, '0');
+            cmap += '<' + hex + "> <" + hex + ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\n"
+            "CMapName currentdict /CMap defineresource pop\n"
+            "end\n"
+            "end\n";
+    return cmap;
+}
+
+// Gives the fallback font the valid ToUnicode map of the characters the page draws
+// from it. The encoder's map stays in the file for its Encoding role only.
+void replace_to_unicode(HPDF_Doc pdf, HPDF_Font font, const std::vector<char32_t> &chars)
+{
+    HPDF_Dict stream = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+    if (!stream)
+        return check(pdf, "writing the text map");
+    stream->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    const QByteArray cmap = to_unicode_cmap(chars);
+    HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE *>(cmap.constData()), HPDF_UINT(cmap.size()));
+    HPDF_Dict_Add(font, "ToUnicode", stream);
+    check(pdf, "writing the text map");
+}
+
 QByteArray saved_bytes(HPDF_Doc pdf)
 {
     HPDF_SaveToStream(pdf);
@@ -145,6 +180,74 @@ QByteArray saved_bytes(HPDF_Doc pdf)
 } // namespace
 
 ReceiptPage::ReceiptPage(double width_mm, double height_mm) : width_(width_mm), height_(height_mm) {}
+
+std::vector<ReceiptPage::Piece> ReceiptPage::pieces(const QString &text, Face face)
+{
+    std::vector<Piece> out;
+    auto piece = [&](bool fallback) -> QString & {
+        if (out.empty() || out.back().fallback != fallback)
+            out.push_back({fallback, {}});
+        return out.back().text;
+    };
+    std::shared_ptr<const TrueTypeFont> fallback;
+    const char *path = kFallbackPaths[int(face)];
+    for (char32_t ch : text.toUcs4()) {
+        if (const std::optional<char> byte = cp1252_byte(ch)) {
+            // Control characters are drawn as spaces.
+            piece(false) += *byte == ' ' ? QChar(u' ') : QString::fromUcs4(&ch, 1);
+            continue;
+        }
+        if (!fallback) {
+            try {
+                fallback = TrueTypeFont::load_cached(QString::fromUtf8(path));
+            } catch (const TrueTypeFontError &e) {
+                throw ReceiptError(std::string("Cannot read the receipt font ") + path + ": " + e.what());
+            }
+        }
+        // The fallback is reached through 16-bit character codes; beyond them, or for a
+        // character the fallback lacks as well, a question mark keeps the gap visible.
+        if (ch > 0xFFFF || !fallback->has_glyph(ch)) {
+            piece(false) += QLatin1Char('?');
+            continue;
+        }
+        piece(true) += QString::fromUcs4(&ch, 1);
+    }
+    return out;
+}
+
+double ReceiptPage::base_width(const QString &piece, Face face, double size)
+{
+    // Helvetica's widths per WinAnsi byte, in thousandths of the size, as libharu
+    // measures them for the PDF: taken from it once.
+    using Widths = std::array<std::array<double, 256>, 2>;
+    static const Widths widths = [] {
+        Widths table{};
+        PdfDoc doc(HPDF_New(nullptr, nullptr), &HPDF_Free);
+        for (int f = 0; doc && f < 2; ++f) {
+            HPDF_Font font = HPDF_GetFont(doc.get(), kBaseFonts[f], "WinAnsiEncoding");
+            for (int b = 1; font && b < 256; ++b) {
+                const HPDF_BYTE byte[2] = {HPDF_BYTE(b), 0};
+                table[size_t(f)][size_t(b)] = HPDF_Font_TextWidth(font, byte, 1).width;
+            }
+        }
+        return table;
+    }();
+    double width = 0.0;
+    for (char32_t ch : piece.toUcs4())
+        if (const std::optional<char> byte = cp1252_byte(ch))
+            width += widths[size_t(face)][quint8(*byte)];
+    return width * size / 1000.0;
+}
+
+double ReceiptPage::bottom_mm() const
+{
+    double bottom = 0.0;
+    for (const Text &t : texts_)
+        bottom = std::max(bottom, t.top);
+    for (const Rule &r : rules_)
+        bottom = std::max(bottom, r.top);
+    return bottom;
+}
 
 void ReceiptPage::text(double top_mm, double x_mm, Align align, Face face, double size, const QString &text)
 {
@@ -197,6 +300,7 @@ QByteArray ReceiptPage::render() const
         if (!fallback[0] && !fallback[1])
             HPDF_UseUTFEncodings(pdf);
         fallback[face] = load_fallback(pdf, needs[face], font_files[face]);
+        replace_to_unicode(pdf, fallback[face], needs[face].chars);
     }
     check(pdf, "loading the fonts");
 

@@ -31,7 +31,7 @@ public:
     // The complete PDF file. Throws ReceiptError when the document cannot be made.
     QByteArray render() const;
 
-private:
+    // The page as described, for drawing it elsewhere (the printer's picture).
     struct Text
     {
         double top, x;
@@ -46,7 +46,25 @@ private:
     {
         double top, from, to;
     };
+    double width_mm() const { return width_; }
+    double height_mm() const { return height_; }
+    const std::vector<Text> &texts() const { return texts_; }
+    const std::vector<Rule> &rules() const { return rules_; }
+    // The lowest baseline or rule, in millimetres from the top.
+    double bottom_mm() const;
 
+    // A text cut where its font changes: pieces Helvetica draws, and pieces drawn from the
+    // fallback font (characters neither draws come out as "?" in a Helvetica piece).
+    struct Piece
+    {
+        bool fallback = false;
+        QString text;
+    };
+    static std::vector<Piece> pieces(const QString &text, Face face);
+    // A Helvetica piece's width in points, from the PDF's own font metrics.
+    static double base_width(const QString &piece, Face face, double size);
+
+private:
     double width_, height_;
     std::vector<Text> texts_;
     std::vector<Rule> rules_;

@@ -11,11 +11,7 @@
 ReceiptRecord stored_receipt_record(Session &session, const Order &order, const QString &shop_name)
 {
     const std::vector<OrderItem> lines = relations::items(session, order);
-    std::vector<qint64> product_ids;
-    for (const OrderItem &line : lines)
-        if (line.product_id)
-            product_ids.push_back(*line.product_id);
-    const auto products = relations::products_by_id(session, product_ids);
+    const auto products = relations::products_of(session, lines);
 
     std::vector<ReceiptItem> items;
     items.reserve(lines.size());
@@ -41,11 +37,12 @@ ReceiptRecord stored_receipt_record(Session &session, const Order &order, const 
                           customer, payments);
 }
 
-QString reprint_receipt(Session &session, const Order &order)
+ReceiptOutcome reprint_receipt(Session &session, const Order &order)
 {
     const QString shop_name = read_shop_name(session);
     ReceiptRecord record = stored_receipt_record(session, order, shop_name);
     record.heading = tax_invoice::read_heading(session);
     record.reprint = ReprintMark{order.status == vocab::kCancelled};
-    return print_receipt_file(record, shop_name);
+    const printing::PrintSettings printing = printing::load_print_settings(session);
+    return print_receipt_file(record, shop_name, printing);
 }

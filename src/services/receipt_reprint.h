@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/models.h"
+#include "services/checkout.h"
 #include "services/printer_service.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ ReceiptRecord stored_receipt_record(Session &session, const Order &order, const 
 // Reads the shop name and the order's record through `session`, writes
 // "receipt_{invoice}.pdf" in the working directory with the same receipt service as
 // checkout, marked as a duplicate of the order's own date (and as cancelled for a voided
-// order), and hands it to the viewer. Returns the file's path; throws when the store
+// order), and sends it to the receipt printer, else to the viewer; a reprint opens no
+// drawer. Returns the file's path and the printer's report; throws when the store
 // cannot be read or the receipt cannot be written.
-QString reprint_receipt(Session &session, const Order &order);
+ReceiptOutcome reprint_receipt(Session &session, const Order &order);

@@ -149,7 +149,9 @@ void OrderDetailsDialog::reprint_receipt()
     if (!order_ || !session_open())
         return;
     try {
-        ::reprint_receipt(*db_, *order_);
+        const ReceiptOutcome outcome = ::reprint_receipt(*db_, *order_);
+        for (const QString &warning : outcome.report.warnings)
+            show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"), warning);
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     } catch (const std::exception &e) {

@@ -713,26 +713,41 @@ void POSScreen::checkout()
     }
 
     // The sale is stored: a receipt that cannot be made is reported, and the sale still
-    // completes. An unreadable shop name falls back to the default heading.
+    // completes. An unreadable shop name falls back to the default heading, unreadable
+    // printing settings to the viewer alone.
     QString shop_name = kDefaultShopName;
     std::optional<ReceiptHeading> heading;
+    printing::PrintSettings print_settings;
+    std::vector<printing::PrintRequest> tickets;
+    QStringList warnings;
     try {
         Session session = SessionLocal();
         shop_name = read_shop_name(session);
         heading = tax_invoice::read_heading(session);
-    } catch (const std::exception &) {
+        print_settings = printing::load_print_settings(session);
+        tickets = printing::sale_ticket_requests(session, *order, print_settings);
+    } catch (const std::exception &e) {
+        if (!print_settings.kitchen_printer.isEmpty())
+            warnings << printing::failure_warning(printing::PrintRequest::Kind::KitchenTicket, print_settings.kitchen_printer,
+                                                  QString::fromUtf8(e.what()));
     }
     const QString invoice = order->invoice_no.value_or(QString());
+    QStringList success{QStringLiteral("Order %1 completed successfully!").arg(invoice)};
+    printing::PrintReport report;
     try {
         ReceiptRecord record = build_receipt_record(*order, cart, totals, shop_name, customer, payments);
         record.heading = heading;
-        print_receipt_file(record, shop_name);
+        report = print_receipt_file(record, shop_name, print_settings, paid_in_cash(payments), tickets).report;
     } catch (const std::exception &e) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
                      QStringLiteral("Failed to generate receipt: %1").arg(QString::fromUtf8(e.what())));
+        report = printing::deliver(tickets); // the kitchen still gets the sale
     }
-    show_message(this, QMessageBox::Information, QStringLiteral("Success"),
-                 QStringLiteral("Order %1 completed successfully!").arg(invoice));
+    success << report.notes;
+    warnings << report.warnings;
+    for (const QString &warning : warnings)
+        show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"), warning);
+    show_message(this, QMessageBox::Information, QStringLiteral("Success"), success.join(QLatin1Char('\n')));
     clear_cart();
 }
 

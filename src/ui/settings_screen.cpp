@@ -7,15 +7,18 @@
 #include "ui/message_boxes.h"
 #include "ui/main_window.h"
 #include "ui/settings_tax_invoice_group.h"
+#include "ui/settings_printing_group.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -27,11 +30,19 @@ QString colour(const char *name) { return QString::fromLatin1(name); }
 // from the page keep their own looks.
 QString page_style()
 {
-    return QStringLiteral("QLabel#settings_title { color: %1; }"
-                          " QGroupBox QLabel, QGroupBox QCheckBox { color: %1; background: transparent; }"
-                          " QGroupBox { font-weight: bold; padding-top: 20px; color: %1; }")
-               .arg(colour(COLORS.text_dark))
-           + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox QLineEdit"))
+    return QStringLiteral("QScrollArea#settings_scroll, QWidget#settings_content { background: transparent; }"
+                          " QLabel#settings_title { color: %1; }"
+                          " QGroupBox QLabel { color: %1; background: transparent; font-weight: normal; }"
+                          " QGroupBox { font-weight: bold; padding-top: 20px; color: %1; }"
+                          " QGroupBox QCheckBox { font-weight: normal; color: %1; background: transparent; }"
+                          " QGroupBox QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid #999;"
+                          " border-radius: 3px; background: white; }"
+                          " QGroupBox QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+               .arg(colour(COLORS.text_dark), colour(COLORS.btn_cash))
+           + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox QLineEdit, QGroupBox QComboBox"))
+           + QStringLiteral(" QPushButton#print_test_page { background-color: %1; color: white; font-weight: bold; "
+                            "border: none; border-radius: 5px; padding: 8px 16px; }")
+                 .arg(colour(COLORS.btn_upi))
            + QStringLiteral(" QPushButton#save_settings { background-color: %1; color: white; font-weight: bold; "
                             "border: none; border-radius: 5px; }")
                  .arg(colour(COLORS.btn_cash));
@@ -44,7 +55,20 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent) { setup_ui(); 
 void SettingsScreen::setup_ui()
 {
     setStyleSheet(page_style());
-    auto *layout = new QVBoxLayout(this);
+    // The groups are taller than a counter screen of 768 rows: the page scrolls.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settings_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("settings_content"));
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(40, 40, 40, 40);
 
     auto *title = new QLabel(QStringLiteral("System Settings"), this);
@@ -64,10 +88,12 @@ void SettingsScreen::setup_ui()
         return field;
     };
     shop_name = add_field(QStringLiteral("Shop Name:"));
-    printer_name = add_field(QStringLiteral("Printer Name:"));
     gst_pct = add_field(QStringLiteral("GST Percentage (%):"));
     currency_symbol = add_field(QStringLiteral("Currency Symbol:"));
     layout->addWidget(group);
+    printing = new SettingsPrintingGroup(this);
+    printer_name = printing->receipt_printer->lineEdit();
+    layout->addWidget(printing);
 
     layout->addSpacing(10);
     tax_invoice_group = new SettingsTaxInvoiceGroup(this);
@@ -101,6 +127,7 @@ void SettingsScreen::load_settings()
             Session session = SessionLocal();
             values = SettingsService::load(session);
             tax_values = tax_invoice::load(session);
+            printing->load(session);
         }
         tax_invoice_group->show_values(tax_values);
         shop_name->setText(values.shop_name);
@@ -125,8 +152,9 @@ void SettingsScreen::save_settings()
     }
     try {
         Session session = SessionLocal(); // closed, and the unsaved changes dropped, on a failure too
+        printing->store(session);
         tax_invoice::save(session, tax_values);
-        SettingsService::save(session, values); // commits both groups together
+        SettingsService::save(session, values); // commits every group together
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
         return;
