@@ -4,10 +4,10 @@
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
+#include "services/admin_password.h"
 #include "services/backup_service.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
-#include "utils/admin_password.h"
 #include "utils/command_line.h"
 #include "utils/constants.h"
 

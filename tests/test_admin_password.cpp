@@ -1,8 +1,8 @@
 // The administrator's password: set from the command line, checked before a void.
 
 #include "database/db.h"
+#include "services/admin_password.h"
 #include "support/test_env.h"
-#include "utils/admin_password.h"
 #include "utils/password_hash.h"
 
 #include <QtTest>

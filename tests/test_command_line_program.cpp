@@ -2,8 +2,8 @@
 // directory a run uses.
 
 #include "database/db.h"
+#include "services/admin_password.h"
 #include "support/test_env.h"
-#include "utils/admin_password.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "ui/admin_password_dialog.h"
 
 #include "database/db.h"
+#include "services/admin_password.h"
 #include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
 #include "ui/text_label.h"
-#include "utils/admin_password.h"
 #include "utils/constants.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "utils/admin_password.h"
+#include "services/admin_password.h"
 
 #include "database/db.h"
 #include "utils/password_hash.h"
