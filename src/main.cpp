@@ -10,6 +10,7 @@
 #include "ui/program_fonts.h"
 #include "utils/command_line.h"
 #include "utils/constants.h"
+#include "utils/data_dir_bytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +19,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -55,12 +58,19 @@ void init_app()
 
 int main(int argc, char *argv[])
 {
+    // Before anything else, so that nothing this run starts inherits the password.
+    take_initial_admin_password();
+
     // 0. The command line: --help and --version print and end, a wrong one ends with the
     // usage error code, all before any directory is made.
     const CommandLineRequest request = parse_command_line(arguments_of(argc, argv));
     switch (request.action) {
     case CommandLineRequest::Action::Print:
-        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        // Output that cannot be written (a full disk, a closed pipe) is a failure.
+        if (std::fputs(request.text.toLocal8Bit().constData(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "tavolix: the output cannot be written: %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     case CommandLineRequest::Action::Refuse:
         std::fputs(request.text.toLocal8Bit().constData(), stderr);
@@ -72,16 +82,19 @@ int main(int argc, char *argv[])
     }
     // The paths read the data directory from the environment; the option takes its place
     // there, before they are computed.
-    if (!request.data_dir.isEmpty())
-        qputenv("TAVOLIX_DATA_DIR", QFile::encodeName(request.data_dir));
+    if (!request.data_dir.isEmpty()) {
+        try {
+            qputenv("TAVOLIX_DATA_DIR", data_dir_for_environment(argument_bytes(request.data_dir)));
+        } catch (const std::exception &e) {
+            fail_start(QString::fromUtf8(e.what()));
+        }
+    }
 
     // The two commands of whoever installs and looks after the program; neither opens a
     // window. The password is read first, so that a refused one makes nothing at all.
     if (request.action == CommandLineRequest::Action::SetAdminPassword) {
-        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [] {
-            prepare_store();
-            seed_database();
-        });
+        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()},
+                                               prepare_store);
     }
     if (request.action == CommandLineRequest::Action::BackupNow)
         return BackupService::run_backup_now(Config::DB_PATH(), request.backup_file, std::cout, std::cerr);
@@ -98,7 +111,8 @@ int main(int argc, char *argv[])
     init_app();
 
     // 4-6. The application object, its default font and window icon.
-    QApplication app(argc, argv);
+    QtArguments qt_arguments(argc, argv);
+    QApplication app(qt_arguments.argc(), qt_arguments.argv());
     QApplication::setApplicationVersion(QStringLiteral(TAVOLIX_VERSION));
     // Links the windows to the installed desktop entry, whose icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVOLIX_APP_ID));

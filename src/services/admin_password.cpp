@@ -1,6 +1,8 @@
 #include "services/admin_password.h"
 
+#include "config.h"
 #include "database/db.h"
+#include "database/seed.h"
 #include "utils/password_hash.h"
 
 #include <csignal>
@@ -12,6 +14,8 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <QDir>
+#include <QStringList>
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
@@ -32,7 +36,9 @@ std::optional<User> admin_account(Session &session)
 }
 
 // Turns the terminal's echo off for standard input while one answer is typed, and back
-// on afterwards, also when the command is interrupted with Ctrl+C at the prompt.
+// on afterwards, as the C library's own password reader does: also when the command is
+// ended at the prompt (Ctrl+C, Ctrl+\, a hang-up, a kill), and while it is stopped with
+// Ctrl+Z, after which it continues with the echo off again.
 class HiddenTyping
 {
 public:
@@ -46,15 +52,15 @@ public:
             return;
         armed_ = ::SetConsoleMode(console_, saved_mode_ & ~DWORD(ENABLE_ECHO_INPUT)) != 0;
 #else
-        if (::tcgetattr(STDIN_FILENO, &saved()) != 0)
+        if (::tcgetattr(STDIN_FILENO, &state().saved) != 0)
             return;
-        termios quiet = saved();
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        quiet.c_lflag |= ECHONL; // the Enter key still moves to the next line
-        armed() = true;
-        previous_int_ = std::signal(SIGINT, restore_and_reraise);
-        previous_term_ = std::signal(SIGTERM, restore_and_reraise);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        state().quiet = state().saved;
+        state().quiet.c_lflag &= ~tcflag_t(ECHO);
+        state().quiet.c_lflag |= ECHONL; // the Enter key still moves to the next line
+        state().armed = 1;
+        for (Handled &h : handled())
+            install(h);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &state().quiet);
 #endif
     }
     ~HiddenTyping()
@@ -63,12 +69,13 @@ public:
         if (armed_)
             ::SetConsoleMode(console_, saved_mode_);
 #else
-        if (!armed())
+        if (!state().armed)
             return;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved());
-        armed() = false;
-        std::signal(SIGINT, previous_int_);
-        std::signal(SIGTERM, previous_term_);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &state().saved);
+        state().armed = 0;
+        for (Handled &h : handled())
+            if (h.installed)
+                ::sigaction(h.signal, &h.previous, nullptr);
 #endif
     }
     HiddenTyping(const HiddenTyping &) = delete;
@@ -80,26 +87,89 @@ private:
     DWORD saved_mode_ = 0;
     bool armed_ = false;
 #else
-    static termios &saved()
+    // Read by the signal handlers, hence static.
+    struct State
     {
-        static termios state{};
-        return state;
-    }
-    static volatile std::sig_atomic_t &armed()
+        termios saved{};
+        termios quiet{};
+        volatile std::sig_atomic_t armed = 0;
+    };
+    static State &state()
     {
-        static volatile std::sig_atomic_t flag = 0;
-        return flag;
-    }
-    static void restore_and_reraise(int sig)
-    {
-        if (armed())
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved());
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
+        static State s;
+        return s;
     }
 
-    void (*previous_int_)(int) = SIG_DFL;
-    void (*previous_term_)(int) = SIG_DFL;
+    struct Handled
+    {
+        int signal;
+        void (*handler)(int);
+        struct sigaction previous;
+        bool installed;
+    };
+    static Handled *find(int sig)
+    {
+        for (Handled &h : handled())
+            if (h.signal == sig)
+                return &h;
+        return nullptr;
+    }
+    static Handled (&handled())[6]
+    {
+        static Handled list[6] = {
+            {SIGINT, end_with_echo, {}, false},  {SIGTERM, end_with_echo, {}, false},
+            {SIGQUIT, end_with_echo, {}, false}, {SIGHUP, end_with_echo, {}, false},
+            {SIGTSTP, stop_with_echo, {}, false}, {SIGCONT, continue_quiet, {}, false},
+        };
+        return list;
+    }
+    // A signal the caller ignores (nohup, a shell without job control) stays ignored.
+    static void install(Handled &h)
+    {
+        h.installed = false;
+        if (::sigaction(h.signal, nullptr, &h.previous) != 0 || h.previous.sa_handler == SIG_IGN)
+            return;
+        h.installed = activate(h);
+    }
+    static bool activate(const Handled &h)
+    {
+        struct sigaction action{};
+        action.sa_handler = h.handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART; // the read of the answer goes on after SIGCONT
+        return ::sigaction(h.signal, &action, nullptr) == 0;
+    }
+    static void set_default(int sig)
+    {
+        struct sigaction action{};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
+    // The signal is blocked while its handler runs: raised again with its default action,
+    // it ends (or stops) the program as soon as the handler returns.
+    static void end_with_echo(int sig)
+    {
+        if (state().armed)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &state().saved);
+        set_default(sig);
+        ::raise(sig);
+    }
+    static void stop_with_echo(int sig)
+    {
+        if (state().armed)
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &state().saved);
+        set_default(sig);
+        ::raise(sig);
+    }
+    static void continue_quiet(int)
+    {
+        if (!state().armed)
+            return;
+        if (const Handled *stop = find(SIGTSTP); stop && stop->installed)
+            activate(*stop);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &state().quiet);
+    }
 #endif
 };
 
@@ -136,22 +206,63 @@ QByteArray to_bytes(std::string &text)
 
 } // namespace
 
-bool check(Session &session, const QByteArray &password)
+Verdict judge(Session &session, const QByteArray &password)
 {
     const std::optional<User> admin = admin_account(session);
-    if (!admin || !admin->password_hash || admin->password_hash->isEmpty())
-        return false;
-    return password_hash::verify(password, *admin->password_hash);
+    if (!admin || !admin->password_hash || !password_hash::is_bcrypt(*admin->password_hash))
+        return Verdict::NotSet;
+    return password_hash::verify(password, *admin->password_hash) ? Verdict::Right : Verdict::Wrong;
+}
+
+bool check(Session &session, const QByteArray &password)
+{
+    return judge(session, password) == Verdict::Right;
+}
+
+QString refusal(const QByteArray &password)
+{
+    if (password.isEmpty())
+        return QStringLiteral("The password is empty.");
+    const QString unusable = password_hash::unusable_reason(password);
+    if (!unusable.isEmpty())
+        return unusable;
+    if (QString::fromUtf8(password).toUcs4().size() < kMinLength)
+        return QStringLiteral("The password is shorter than %1 characters.").arg(kMinLength);
+    return QString();
 }
 
 void store(Session &session, const QByteArray &password)
 {
+    const QString hash = password_hash::bcrypt(password, 12);
     std::optional<User> admin = admin_account(session);
-    if (!admin)
-        throw std::runtime_error("there is no account \"admin\"");
-    admin->password_hash = password_hash::bcrypt(password, 12);
-    session.update(*admin, {QStringLiteral("password_hash")});
+    if (!admin) {
+        User made;
+        made.username = kAccount;
+        made.role = vocab::kAdministrator;
+        made.password_hash = hash;
+        session.add(made);
+    } else {
+        QStringList changed{QStringLiteral("password_hash")};
+        admin->password_hash = hash;
+        if (admin->role != vocab::kAdministrator) {
+            admin->role = vocab::kAdministrator;
+            changed << QStringLiteral("role");
+        }
+        session.update(*admin, changed);
+    }
     session.commit();
+}
+
+void prepare_tables()
+{
+    create_missing_tables();
+    bool fresh = false;
+    {
+        Session session = SessionLocal();
+        fresh = session.query<User>().count() == 0 && session.query<Setting>().count() == 0;
+    }
+    if (fresh)
+        seed_database();
 }
 
 bool standard_input_is_terminal()
@@ -181,35 +292,44 @@ void wipe(std::string &text)
 
 int run_set_command(Console console, const std::function<void()> &prepare_store)
 {
+    auto refuse = [&console](const QString &reason) {
+        QString sentence = reason;
+        sentence.chop(1); // its full stop: the sentence goes on
+        console.err << sentence.toStdString() << "; nothing was changed." << std::endl;
+        return 1;
+    };
     if (console.hide_typing)
         console.err << "New administrator password: " << std::flush;
     std::optional<std::string> first = read_answer(console.in, console.hide_typing);
     if (!first || first->empty()) {
         if (first)
             wipe(*first);
-        console.err << "The password is empty; nothing was changed." << std::endl;
-        return 1;
+        return refuse(refusal(QByteArray()));
     }
     if (console.hide_typing)
         console.err << "Repeat the new password: " << std::flush;
     std::optional<std::string> second = read_answer(console.in, console.hide_typing);
     if (!second) {
         wipe(*first);
-        console.err << "The password was not given twice; nothing was changed." << std::endl;
-        return 1;
+        return refuse(QStringLiteral("The password was not given twice."));
     }
     const bool same = *first == *second;
     wipe(*second);
     if (!same) {
         wipe(*first);
-        console.err << "The passwords do not match; nothing was changed." << std::endl;
-        return 1;
+        return refuse(QStringLiteral("The passwords do not match."));
     }
 
     QByteArray password = to_bytes(*first);
+    const QString refused = refusal(password);
+    if (!refused.isEmpty()) {
+        wipe(password);
+        return refuse(refused);
+    }
     try {
         if (prepare_store)
             prepare_store();
+        prepare_tables();
         Session session = SessionLocal();
         store(session, password);
     } catch (const std::exception &e) {
@@ -218,7 +338,8 @@ int run_set_command(Console console, const std::function<void()> &prepare_store)
         return 1;
     }
     wipe(password);
-    console.out << "The administrator password has been set." << std::endl;
+    console.out << "The administrator password has been set for the data directory "
+                << QDir::toNativeSeparators(Config::USER_DATA_DIR()).toStdString() << "." << std::endl;
     return 0;
 }
 
