@@ -34,7 +34,8 @@ struct Options
                                                "instead of $TAVOLIX_DATA_DIR or the default place."),
                                 QStringLiteral("directory")};
     QCommandLineOption set_admin_password{QStringLiteral("set-admin-password"),
-                                          QStringLiteral("Asks twice for a new administrator password, stores it and ends.")};
+                                          QStringLiteral("Asks twice for a new administrator password (at least 8 characters, "
+                                                         "at most 72 bytes), stores it and ends.")};
     QCommandLineOption backup_now{QStringLiteral("backup-now"),
                                   QStringLiteral("Writes a copy of the database to <file> and ends."),
                                   QStringLiteral("file")};
