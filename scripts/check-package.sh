@@ -117,5 +117,8 @@ wait "$first" || fail "the first rebuild failed"
 wait "$second" || fail "the second rebuild failed"
 cmp "$work/first/tavolix/build/tavolix" "$work/second/out/tavolix" \
   || fail "two builds in different folders give different programs"
-cmp "$work/first/tavolix/build/tavolix.stripped" "$program" || fail "the package's program differs from a rebuild"
+# (ccache with a base_dir writes relative source paths into the debug information, which
+# the path maps cannot reach: the package is built without it, as in CI.)
+cmp "$work/first/tavolix/build/tavolix.stripped" "$program" \
+  || fail "the package's program differs from a rebuild (was it built through ccache with a base_dir?)"
 echo "Two builds in different folders and the package hold the same program ($(sha256sum <"$program" | cut -c1-16)...)."
