@@ -38,7 +38,9 @@ void AdminPasswordDialog::setup_ui(const QString &purpose)
                       .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark))
                   + looks::input_field(5)
                   + looks::gradient_button(looks::Tone::Grey, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#cancel"))
-                  + looks::gradient_button(looks::Tone::Red, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#ok")));
+                  + looks::gradient_button(looks::Tone::Red, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#ok"))
+                  // While a try must wait, OK looks as off as it is.
+                  + QStringLiteral(" QPushButton#ok:disabled { background: #E0E0E0; color: #9E9E9E; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
