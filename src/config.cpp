@@ -46,17 +46,21 @@ QString executable_dir()
     return QString();
 }
 
-// An installed build carries its resources in <prefix>/share/tavolix beside bin/;
-// a build tree uses the source tree's root.
+// An installed build carries its resources in <prefix>/share/tavolix beside bin/. The
+// build tree has share/tavolix beside the program (and so beside the tests' folders one
+// level down), a link to the source tree's assets. No path of the machine that built the
+// program is compiled in: an installed program never reads the build machine's files.
 QString compute_base_dir()
 {
     const QString exe_dir = executable_dir();
-    if (!exe_dir.isEmpty()) {
-        const QString installed = QDir::cleanPath(exe_dir + QStringLiteral("/../share/tavolix"));
-        if (QFileInfo::exists(installed + QStringLiteral("/assets")))
-            return installed;
-    }
-    return QDir::cleanPath(QStringLiteral(TAVOLIX_SOURCE_DIR));
+    if (exe_dir.isEmpty())
+        return QString();
+    const QString installed = QDir::cleanPath(exe_dir + QStringLiteral("/../share/tavolix"));
+    const QString build_tree = QDir::cleanPath(exe_dir + QStringLiteral("/share/tavolix"));
+    for (const QString &candidate : {installed, build_tree})
+        if (QFileInfo::exists(candidate + QStringLiteral("/assets")))
+            return candidate;
+    return installed; // missing assets: the windows carry no icon of their own
 }
 
 Paths compute()

@@ -5,13 +5,14 @@
 #include "database/db.h"
 #include "database/seed.h"
 #include "database/store_lock.h"
+#include "services/admin_password.h"
 #include "services/backup_service.h"
 #include "ui/index_build_window.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
-#include "utils/admin_password.h"
 #include "utils/command_line.h"
 #include "utils/constants.h"
+#include "utils/data_dir_bytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -58,12 +61,19 @@ void init_app(const IndexBuildObserver &observer = {})
 
 int main(int argc, char *argv[])
 {
+    // Before anything else, so that nothing this run starts inherits the password.
+    take_initial_admin_password();
+
     // 0. The command line: --help and --version print and end, a wrong one ends with the
     // usage error code, all before any directory is made.
     const CommandLineRequest request = parse_command_line(arguments_of(argc, argv));
     switch (request.action) {
     case CommandLineRequest::Action::Print:
-        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        // Output that cannot be written (a full disk, a closed pipe) is a failure.
+        if (std::fputs(request.text.toLocal8Bit().constData(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "tavolix: the output cannot be written: %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     case CommandLineRequest::Action::Refuse:
         std::fputs(request.text.toLocal8Bit().constData(), stderr);
@@ -76,16 +86,19 @@ int main(int argc, char *argv[])
     }
     // The paths read the data directory from the environment; the option takes its place
     // there, before they are computed.
-    if (!request.data_dir.isEmpty())
-        qputenv("TAVOLIX_DATA_DIR", QFile::encodeName(request.data_dir));
+    if (!request.data_dir.isEmpty()) {
+        try {
+            qputenv("TAVOLIX_DATA_DIR", data_dir_for_environment(argument_bytes(request.data_dir)));
+        } catch (const std::exception &e) {
+            fail_start(QString::fromUtf8(e.what()));
+        }
+    }
 
     // The commands of whoever installs and looks after the program; neither opens a
     // window. The password is read first, so that a refused one makes nothing at all.
     if (request.action == CommandLineRequest::Action::SetAdminPassword) {
-        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [] {
-            prepare_store();
-            seed_database();
-        });
+        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()},
+                                               prepare_store);
     }
     if (request.action == CommandLineRequest::Action::BackupNow)
         return BackupService::run_backup_now(Config::DB_PATH(), request.backup_file, std::cout, std::cerr);
@@ -102,11 +115,13 @@ int main(int argc, char *argv[])
 
     // 4-6. The application object, its default font and window icon: made after the
     // seeding, unless the seeding has to show its one-time index window first.
+    // Qt's own options in the form Qt reads ("--platform=x" split in two).
+    QtArguments qt_arguments(argc, argv);
     std::unique_ptr<QApplication> app;
-    const auto make_application = [&app, &argc, argv] {
+    const auto make_application = [&app, &qt_arguments] {
         if (app)
             return;
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QApplication>(qt_arguments.argc(), qt_arguments.argv());
         QApplication::setApplicationVersion(QStringLiteral(TAVOLIX_VERSION));
         // Links the windows to the installed desktop entry, whose icon the desktop then shows.
         QGuiApplication::setDesktopFileName(QStringLiteral(TAVOLIX_APP_ID));

@@ -16,6 +16,10 @@ private Q_SLOTS:
     void help_lists_the_options();
     void commands_data();
     void commands();
+    void qt_options_reach_qt_as_two_words_data();
+    void qt_options_reach_qt_as_two_words();
+    void arguments_keep_their_bytes_data();
+    void arguments_keep_their_bytes();
 };
 
 void TestCommandLine::requests_data()
@@ -149,6 +153,71 @@ void TestCommandLine::commands()
     QVERIFY(help.text.contains("--set-admin-password"));
     QVERIFY(help.text.contains("--backup-now <file>"));
     QVERIFY(help.text.contains("--restore <file>"));
+}
+
+void TestCommandLine::qt_options_reach_qt_as_two_words_data()
+{
+    QTest::addColumn<QList<QByteArray>>("given");
+    QTest::addColumn<QList<QByteArray>>("to_qt");
+    using L = QList<QByteArray>;
+    QTest::newRow("two words") << L{"tavolix", "-platform", "offscreen"} << L{"tavolix", "-platform", "offscreen"};
+    QTest::newRow("--name=value") << L{"tavolix", "--platform=offscreen"} << L{"tavolix", "-platform", "offscreen"};
+    QTest::newRow("-name=value") << L{"tavolix", "-style=Fusion"} << L{"tavolix", "-style", "Fusion"};
+    QTest::newRow("value with =") << L{"tavolix", "-platform=offscreen:fontengine=freetype"}
+                                  << L{"tavolix", "-platform", "offscreen:fontengine=freetype"};
+    QTest::newRow("empty value") << L{"tavolix", "--style="} << L{"tavolix", "-style", ""};
+    QTest::newRow("own options stay") << L{"tavolix", "--data-dir=/srv/a=b", "-reverse"}
+                                      << L{"tavolix", "--data-dir=/srv/a=b", "-reverse"};
+    QTest::newRow("bytes stay") << L{"tavolix", "-d", "caf\xe9", "--qwindowtitle=\xff"}
+                                << L{"tavolix", "-d", "caf\xe9", "-qwindowtitle", "\xff"};
+}
+
+void TestCommandLine::qt_options_reach_qt_as_two_words()
+{
+    QFETCH(QList<QByteArray>, given);
+    QFETCH(QList<QByteArray>, to_qt);
+
+    std::vector<char *> argv;
+    for (QByteArray &word : given)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QtArguments qt(int(given.size()), argv.data());
+    QCOMPARE(qt.list(), to_qt);
+    QCOMPARE(qt.argc(), int(to_qt.size()));
+    for (int i = 0; i < qt.argc(); ++i)
+        QCOMPARE(QByteArray(qt.argv()[i]), to_qt[i]);
+    QCOMPARE(qt.argv()[qt.argc()], nullptr);
+    // Both forms mean the same to the program's own parser.
+    QCOMPARE(parse_command_line(arguments_of(int(given.size()), argv.data())).action, CommandLineRequest::Action::Start);
+}
+
+void TestCommandLine::arguments_keep_their_bytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // what the parser sees, when it is valid text
+    QTest::newRow("ASCII") << QByteArray("/srv/shop") << "/srv/shop";
+    QTest::newRow("UTF-8") << QByteArray("/srv/caf\xc3\xa9 \xf0\x9f\x8d\x95") << QString::fromUtf8("/srv/caf\u00e9 \U0001F355");
+    QTest::newRow("Latin-1 byte") << QByteArray("/srv/caf\xe9") << "";
+    QTest::newRow("lone 0xFF") << QByteArray("\xff") << "";
+    QTest::newRow("cut-off sequence") << QByteArray("a\xe2\x82") << "";
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "";
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << "";
+    QTest::newRow("character beside a byte") << QByteArray("\xf0\x90\x82\x80\x80") << "";
+}
+
+void TestCommandLine::arguments_keep_their_bytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QByteArray program("tavolix");
+    QByteArray option("--data-dir");
+    char *argv[] = {program.data(), option.data(), bytes.data(), nullptr};
+    const CommandLineRequest r = parse_command_line(arguments_of(3, argv));
+    QCOMPARE(r.action, CommandLineRequest::Action::Start);
+    QCOMPARE(argument_bytes(r.data_dir), bytes);
+    if (!text.isEmpty())
+        QCOMPARE(r.data_dir, text);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,8 +2,9 @@
 // directory a run uses.
 
 #include "database/db.h"
+#include "database/seed.h"
+#include "services/admin_password.h"
 #include "support/test_env.h"
-#include "utils/admin_password.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,12 +45,24 @@ public:
     }
 
     QString env_data_dir() const { return sandbox_ + "/from-env"; }
+    void set_env(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = process_.processEnvironment();
+        if (value.isNull())
+            env.remove(name);
+        else
+            env.insert(name, value);
+        process_.setProcessEnvironment(env);
+    }
+    void output_to(const QString &file) { process_.setStandardOutputFile(file); }
+    qint64 pid() const { return process_.processId(); }
 
     // Runs a command line that is expected to end by itself, with `input` on its
     // standard input (not a terminal).
-    bool run_to_end(const QStringList &args, const QByteArray &input = QByteArray())
+    bool run_to_end(const QStringList &args, const QByteArray &input = QByteArray(),
+                    const QString &program = QStringLiteral(TAVOLIX_BINARY))
     {
-        process_.start(QStringLiteral(TAVOLIX_BINARY), args);
+        process_.start(program, args);
         if (!input.isEmpty() && process_.waitForStarted(10000))
             process_.write(input);
         process_.closeWriteChannel();
@@ -99,6 +115,14 @@ private Q_SLOTS:
     void set_admin_password();
     void backup_now();
     void restore_refused_while_the_program_runs();
+    void set_admin_password_repairs_the_account_data();
+    void set_admin_password_repairs_the_account();
+    void initial_password_leaves_the_environment();
+    void qt_options_in_either_form_data();
+    void qt_options_in_either_form();
+    void data_dir_keeps_its_bytes();
+    void unwritable_output_data();
+    void unwritable_output();
 };
 
 void TestCommandLineProgram::ends_leaving_data_dirs_alone_data()
@@ -183,7 +207,10 @@ void TestCommandLineProgram::set_admin_password_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     QTest::newRow("matching") << QByteArray("Chai&Samosa 7\nChai&Samosa 7\n") << 0
-                              << "Database seeded successfully.\nThe administrator password has been set.\n" << "";
+                              << "Database seeded successfully.\nThe administrator password has been set for the data directory <data>.\n"
+                              << "";
+    QTest::newRow("too short") << QByteArray("Chai\nChai\n") << 1 << ""
+                               << "The password is shorter than 8 characters; nothing was changed.\n";
     QTest::newRow("differing") << QByteArray("Chai&Samosa 7\nChai&Samosa 8\n") << 1 << ""
                                << "The passwords do not match; nothing was changed.\n";
     QTest::newRow("empty") << QByteArray("\n") << 1 << "" << "The password is empty; nothing was changed.\n";
@@ -204,7 +231,7 @@ void TestCommandLineProgram::set_admin_password()
     QVERIFY(run.run_to_end({"--data-dir", data, "--set-admin-password"}, input));
     QCOMPARE(run.exit_status(), QProcess::NormalExit);
     QCOMPARE(run.exit_code(), exit_code);
-    QCOMPARE(run.out(), out);
+    QCOMPARE(run.out(), QString(out).replace("<data>", data));
     QCOMPARE(run.err().remove(QRegularExpression("QStandardPaths: [^\n]*\n")), err);
     if (exit_code != 0) {
         QVERIFY(!QFileInfo::exists(data));
@@ -223,7 +250,7 @@ void TestCommandLineProgram::backup_now()
     const QString data = sandbox.filePath("shop");
     {
         ProgramRun first(sandbox.path());
-        QVERIFY(first.run_to_end({"--data-dir", data, "--set-admin-password"}, "pw\npw\n"));
+        QVERIFY(first.run_to_end({"--data-dir", data, "--set-admin-password"}, "pass-word\npass-word\n"));
     }
     ProgramRun run(sandbox.path());
     QVERIFY(run.run_to_end({"--data-dir", data, "--backup-now", "usb/pos copy.db"}));
@@ -240,7 +267,162 @@ void TestCommandLineProgram::backup_now()
     engine().setup(sandbox.filePath("usb/pos copy.db"));
     Session s = SessionLocal();
     QCOMPARE(s.query<Product>().count(), qint64(20));
-    QVERIFY(admin_password::check(s, "pw"));
+    QVERIFY(admin_password::check(s, "pass-word"));
+}
+
+void TestCommandLineProgram::set_admin_password_repairs_the_account_data()
+{
+    // SQL run on a seeded store before the command; the cashier account "cashier" is there too.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as seeded") << "";
+    QTest::newRow("renamed Admin") << "UPDATE users SET username = 'Admin' WHERE username = 'admin'";
+    QTest::newRow("look-alikes, no admin")
+        << "UPDATE users SET username = 'admin ' WHERE username = 'admin';"
+           "INSERT INTO users (id, username, password_hash, role) VALUES (7, 'ADMIN', 'x', 'Administrator')";
+    QTest::newRow("admin demoted") << "UPDATE users SET role = 'Cashier' WHERE username = 'admin'";
+    QTest::newRow("old DES hash") << "UPDATE users SET password_hash = 'ab9eDMcjlHXWA' WHERE username = 'admin'";
+    QTest::newRow("no accounts left") << "DELETE FROM users WHERE username = 'admin'";
+}
+
+// Whatever it finds, the command leaves a working "admin" account and changes no other.
+void TestCommandLineProgram::set_admin_password_repairs_the_account()
+{
+    QFETCH(QString, change);
+
+    QTemporaryDir sandbox;
+    const QString data = sandbox.filePath("shop");
+    QVERIFY(QDir().mkpath(data + "/database"));
+    std::vector<QVariantList> others;
+    qint64 settings = 0;
+    {
+        TestDataDir guard;
+        engine().setup(data + "/database/pos.db");
+        seed_database();
+        Session s = SessionLocal();
+        s.execute_now("INSERT INTO users (id, username, password_hash, role) VALUES (5, 'cashier', 'keep-me', 'Cashier')");
+        for (const QString &sql : change.split(';', Qt::SkipEmptyParts))
+            s.execute_now(sql);
+        others = s.select_rows("SELECT id, username, password_hash, role FROM users WHERE username <> 'admin' ORDER BY id");
+        settings = s.query<Setting>().count();
+    }
+    ProgramRun run(sandbox.path());
+    QVERIFY(run.run_to_end({"--data-dir", data, "--set-admin-password"}, "Chai&Samosa 7\nChai&Samosa 7\n"));
+    QCOMPARE(run.err().remove(QRegularExpression("QStandardPaths: [^\n]*\n")), QString());
+    QCOMPARE(run.exit_code(), 0);
+    QCOMPARE(run.out(), QString("The administrator password has been set for the data directory %1.\n").arg(data));
+
+    TestDataDir guard;
+    engine().setup(data + "/database/pos.db");
+    Session s = SessionLocal();
+    QVERIFY(admin_password::check(s, "Chai&Samosa 7"));
+    const auto admin = s.select_rows("SELECT role FROM users WHERE username = 'admin'");
+    QCOMPARE(admin.size(), size_t(1));
+    QCOMPARE(admin.front().value(0).toString(), QString("Administrator"));
+    QCOMPARE(s.select_rows("SELECT id, username, password_hash, role FROM users WHERE username <> 'admin' ORDER BY id"), others);
+    QCOMPARE(s.query<Setting>().count(), settings);
+    // And the program starts on it again.
+    ProgramRun start(sandbox.path());
+    QVERIFY2(start.start_until({"--data-dir", data}, "Initializing/Verifying database...\n"), qPrintable(start.err()));
+    QTest::qWait(300);
+    QCOMPARE(start.out(), QString("Initializing/Verifying database...\n"));
+}
+
+// The start takes TAVOLIX_ADMIN_PASSWORD out of its environment at once: neither the
+// programs it starts nor a look at /proc/<pid>/environ find it.
+void TestCommandLineProgram::initial_password_leaves_the_environment()
+{
+    QTemporaryDir sandbox;
+    const QString data = sandbox.filePath("shop");
+    ProgramRun run(sandbox.path());
+    run.set_env("TAVOLIX_ADMIN_PASSWORD", "Jalebi-Rabri 44");
+    QVERIFY2(run.start_until({"--data-dir", data}, "Database seeded successfully.\n"), qPrintable(run.err()));
+    QFile environ(QString("/proc/%1/environ").arg(run.pid()));
+    QVERIFY(environ.open(QIODevice::ReadOnly));
+    const QByteArray seen = environ.readAll();
+    QVERIFY(seen.contains("TAVOLIX_DATA_DIR=")); // the right process, and its environment is readable
+    QVERIFY2(!seen.contains("Jalebi"), "the password is still in the environment");
+
+    TestDataDir guard;
+    engine().setup(data + "/database/pos.db");
+    Session s = SessionLocal();
+    QVERIFY(admin_password::check(s, "Jalebi-Rabri 44"));
+}
+
+void TestCommandLineProgram::qt_options_in_either_form_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("two words") << QStringList{"-platform", "offscreen"};
+    QTest::newRow("--name=value") << QStringList{"--platform=offscreen"};
+    QTest::newRow("-name=value") << QStringList{"-platform=offscreen"};
+    QTest::newRow("among others") << QStringList{"--data-dir=<data>", "--platform=offscreen", "-style=Fusion"};
+}
+
+// Qt reads its options only as two words; given as name=value they still reach it.
+void TestCommandLineProgram::qt_options_in_either_form()
+{
+    QFETCH(QStringList, args);
+
+    QTemporaryDir sandbox;
+    const QString data = sandbox.filePath("shop");
+    args.replaceInStrings("<data>", data);
+    if (!args.first().startsWith("--data-dir"))
+        args << "--data-dir" << data;
+    ProgramRun run(sandbox.path());
+    run.set_env("QT_QPA_PLATFORM", "xcb"); // what a wrong reading falls back to, and fails on
+    run.set_env("DISPLAY", QString());
+    run.set_env("WAYLAND_DISPLAY", QString());
+    QVERIFY2(run.start_until(args, "Database seeded successfully.\n"), qPrintable(run.err()));
+    QTest::qWait(1500); // past the creation of the application object
+    QCOMPARE(run.exit_status(), QProcess::NormalExit);
+    QVERIFY2(!run.err().contains("xcb"), "Qt did not take the platform");
+    QVERIFY(QFileInfo(data + "/database/pos.db").isFile());
+    QVERIFY(run.pid() > 0); // still running
+}
+
+// A data directory's name need not be valid UTF-8: the directory made is the one named,
+// byte for byte.
+void TestCommandLineProgram::data_dir_keeps_its_bytes()
+{
+    QTemporaryDir sandbox;
+    ProgramRun run(sandbox.path());
+    // QProcess passes arguments as text; the shell passes the bytes.
+    QVERIFY(run.run_to_end({"-c", QString("exec '%1' --data-dir \"$(printf 'caf\\351 \\377')\" --set-admin-password")
+                                         .arg(TAVOLIX_BINARY)},
+                           "Chai&Samosa 7\nChai&Samosa 7\n", "/bin/sh"));
+    QCOMPARE(run.exit_code(), 0);
+    const QByteArray named = QFile::encodeName(sandbox.path()) + "/caf\xe9 \xff";
+    struct stat info{};
+    QVERIFY2(::stat((named + "/database/pos.db").constData(), &info) == 0, "no store in the directory named");
+    QVERIFY(S_ISREG(info.st_mode));
+    // Nothing else was made beside it (a name with U+FFFD in it, say).
+    QList<QByteArray> names;
+    DIR *listing = ::opendir(QFile::encodeName(sandbox.path()).constData());
+    QVERIFY(listing);
+    while (const dirent *entry = ::readdir(listing))
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    ::closedir(listing);
+    QCOMPARE(names, QList<QByteArray>{"caf\xe9 \xff"});
+}
+
+void TestCommandLineProgram::unwritable_output_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("help") << "--help";
+    QTest::newRow("version") << "--version";
+}
+
+// Output that cannot be written is a failure, not a success.
+void TestCommandLineProgram::unwritable_output()
+{
+    QFETCH(QString, option);
+
+    QTemporaryDir sandbox;
+    ProgramRun run(sandbox.path());
+    run.output_to("/dev/full");
+    QVERIFY(run.run_to_end({option}));
+    QCOMPARE(run.exit_code(), 1);
+    QVERIFY2(run.err().startsWith("tavolix: the output cannot be written: "), qPrintable(run.err()));
 }
 
 // --restore waits for no one: while a program runs on the store it changes nothing; once

@@ -4,6 +4,7 @@
 #include "pos_test_helpers.h"
 
 #include "services/order_service.h"
+#include "services/password_attempts.h"
 #include "support/order_fixtures.h"
 #include "support/pdf_text.h"
 #include "ui/admin_password_dialog.h"
@@ -230,6 +231,7 @@ private Q_SLOTS:
     void init()
     {
         WidgetTest::init();
+        PasswordAttempts::of_run().record_success(); // each test starts without wrong tries
         second_ = 1767225600;
         clock_ = std::make_unique<ScopedClockOverride>([this] { return Timestamp{(second_++) * 1000000}; });
         previous_dir_ = QDir::currentPath();

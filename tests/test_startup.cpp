@@ -216,8 +216,11 @@ void TestStartup::data_directory_location()
     qputenv("TAVOLIX_DATA_DIR", "/opt/shop");
     Config::reload();
     QCOMPARE(Config::USER_DATA_DIR(), QString("/opt/shop"));
-    // Run from the build tree, the resources are the source tree's.
-    QVERIFY(QFileInfo(Config::BASE_DIR() + "/src/config.h").exists());
+    // Run from the build tree, the resources are the source tree's, reached through the
+    // build tree's share/tavolix.
+    QCOMPARE(QFileInfo(Config::BASE_DIR() + "/assets/icon.png").canonicalFilePath(),
+             QFileInfo(QStringLiteral(TAVOLIX_TEST_SOURCE_DIR "/../assets/icon.png")).canonicalFilePath());
+    QVERIFY(Config::BASE_DIR().startsWith(QFileInfo(QCoreApplication::applicationDirPath() + "/..").canonicalFilePath()));
 
     qputenv("TAVOLIX_DATA_DIR", saved_data);
     if (!saved_xdg.isEmpty())

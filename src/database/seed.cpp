@@ -1,6 +1,7 @@
 #include "database/seed.h"
 
 #include "database/db.h"
+#include "utils/environment_secret.h"
 #include "utils/password_hash.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <stdexcept>
 
 namespace {
 
@@ -48,13 +50,43 @@ bool table_has_column(Session &session, const QString &table, const QString &col
 
 const char *const kCategories[] = {"Pizza", "Burger", "Sandwich", "Snacks", "Pasta", "Drinks", "Desserts"};
 
+const char kInitialPasswordVariable[] = "TAVOLIX_ADMIN_PASSWORD";
+
+// The password take_initial_admin_password() took out of the environment, until the
+// seeding uses it.
+QByteArray &taken_password()
+{
+    static QByteArray password;
+    return password;
+}
+
+// The environment's password (set by a test, or never taken) comes before the one taken
+// at the start of the run. Refused when bcrypt cannot take it whole.
 QByteArray initial_admin_password()
 {
-    const QByteArray supplied = qgetenv("TAVOLIX_ADMIN_PASSWORD");
-    return supplied.isEmpty() ? password_hash::random_secret() : supplied;
+    QByteArray supplied = qgetenv(kInitialPasswordVariable);
+    if (supplied.isEmpty()) {
+        supplied = taken_password();
+        taken_password().fill('\0');
+        taken_password().clear();
+    }
+    if (supplied.isEmpty())
+        return password_hash::random_secret();
+    const QString unusable = password_hash::unusable_reason(supplied);
+    if (!unusable.isEmpty())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(QLatin1String(kInitialPasswordVariable), unusable).toStdString());
+    return supplied;
 }
 
 } // namespace
+
+void take_initial_admin_password()
+{
+    QByteArray taken = take_environment_secret(kInitialPasswordVariable);
+    if (!taken.isEmpty())
+        taken_password() = taken;
+    taken.fill('\0');
+}
 
 void create_missing_tables(const IndexBuildObserver &observer)
 {

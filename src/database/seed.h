@@ -10,6 +10,11 @@
 // random secret that is never shown is hashed instead. Only the bcrypt hash is stored.
 void seed_database(const IndexBuildObserver &observer = {});
 
+// Takes TAVOLIX_ADMIN_PASSWORD out of the environment (see take_environment_secret) and
+// keeps it for seed_database(). Called first thing at every start, so that no program
+// the till starts (the PDF viewer, the print helpers) inherits the password.
+void take_initial_admin_password();
+
 // Creates every table of the schema that the file lacks, with its indexes; existing
 // tables are left exactly as they are. Then adds the read indexes (below).
 void create_missing_tables(const IndexBuildObserver &observer = {});

@@ -34,7 +34,8 @@ struct Options
                                                "instead of $TAVOLIX_DATA_DIR or the default place."),
                                 QStringLiteral("directory")};
     QCommandLineOption set_admin_password{QStringLiteral("set-admin-password"),
-                                          QStringLiteral("Asks twice for a new administrator password, stores it and ends.")};
+                                          QStringLiteral("Asks twice for a new administrator password (at least 8 characters, "
+                                                         "at most 72 bytes), stores it and ends.")};
     QCommandLineOption backup_now{QStringLiteral("backup-now"),
                                   QStringLiteral("Writes a copy of the database to <file> and ends."),
                                   QStringLiteral("file")};
@@ -132,11 +133,116 @@ CommandLineRequest parse_command_line(const QStringList &arguments)
     return request;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at `p` (of `n` bytes left), 0 when none starts
+// there: no overlong forms, no surrogates, nothing above U+10FFFF.
+int utf8_sequence(const unsigned char *p, qsizetype n)
+{
+    const unsigned char c = p[0];
+    int length = 0;
+    char32_t least = 0;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n < length)
+        return 0;
+    char32_t code = c & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+constexpr char16_t kEscapedByte = 0xDC00;
+
+QString decode_argument(const QByteArray &bytes)
+{
+    QString text;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int length = utf8_sequence(p + i, bytes.size() - i);
+        if (length == 0) {
+            text.append(QChar(char16_t(kEscapedByte + p[i])));
+            ++i;
+            continue;
+        }
+        text.append(QString::fromUtf8(bytes.constData() + i, length));
+        i += length;
+    }
+    return text;
+}
+
+bool is_qt_value_option(const QByteArray &name)
+{
+    for (const char *known : kQtValueOptions)
+        if (name == known)
+            return true;
+    return false;
+}
+
+} // namespace
+
 QStringList arguments_of(int argc, char *argv[])
 {
     QStringList list;
     list.reserve(argc);
     for (int i = 0; i < argc; ++i)
-        list.append(QString::fromLocal8Bit(argv[i]));
+        list.append(decode_argument(QByteArray(argv[i])));
     return list;
+}
+
+QByteArray argument_bytes(const QString &argument)
+{
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= argument.size(); ++i) {
+        // A low surrogate after a high one is half of a real character, not a byte.
+        const bool escaped = i < argument.size() && argument.at(i).unicode() >= kEscapedByte + 0x80
+                             && argument.at(i).unicode() <= kEscapedByte + 0xFF
+                             && !(i > 0 && argument.at(i - 1).isHighSurrogate());
+        if (i < argument.size() && !escaped)
+            continue;
+        bytes += argument.mid(from, i - from).toUtf8();
+        if (escaped)
+            bytes += char(argument.at(i).unicode() - kEscapedByte);
+        from = i + 1;
+    }
+    return bytes;
+}
+
+QtArguments::QtArguments(int argc, char *argv[])
+{
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        const qsizetype equals = word.indexOf('=');
+        if (i > 0 && word.startsWith('-') && equals > 0) {
+            const QByteArray name = word.mid(word.startsWith("--") ? 2 : 1, equals - (word.startsWith("--") ? 2 : 1));
+            if (is_qt_value_option(name)) {
+                words_ << "-" + name << word.mid(equals + 1);
+                continue;
+            }
+        }
+        words_ << word;
+    }
+    for (QByteArray &word : words_)
+        pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+    argc_ = int(words_.size());
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
+
+#include <vector>
 
 // The exit code of a run refused for a wrong command line (an unknown option, a missing
 // value), as the usual command-line tools use it.
@@ -33,5 +37,29 @@ struct CommandLineRequest
 // Needs no application object.
 CommandLineRequest parse_command_line(const QStringList &arguments);
 
-// The arguments of main() as text, in the machine's encoding.
+// The arguments of main() as text, read as UTF-8. A byte that is not part of valid UTF-8
+// becomes the lone surrogate U+DC00 + byte, so that argument_bytes() gives back exactly
+// the bytes that were typed (a file name need not be valid text).
 QStringList arguments_of(int argc, char *argv[]);
+QByteArray argument_bytes(const QString &argument);
+
+// The arguments to hand to the application object. Qt reads its options only as two
+// words (-platform offscreen); the "=" form that this program's parser also accepts
+// (--platform=offscreen) is split into them here. Everything else passes unchanged.
+class QtArguments
+{
+public:
+    QtArguments(int argc, char *argv[]);
+    QtArguments(const QtArguments &) = delete;
+    QtArguments &operator=(const QtArguments &) = delete;
+
+    // For QApplication(int &, char **), which keeps both for the whole run.
+    int &argc() { return argc_; }
+    char **argv() { return pointers_.data(); }
+    QList<QByteArray> list() const { return words_; }
+
+private:
+    QList<QByteArray> words_;
+    std::vector<char *> pointers_;
+    int argc_ = 0;
+};

@@ -1,6 +1,7 @@
 #include "utils/password_hash.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <crypt.h>
 
@@ -10,8 +11,27 @@
 
 namespace password_hash {
 
+QString unusable_reason(const QByteArray &password)
+{
+    if (password.contains('\0'))
+        return QStringLiteral("The password contains a NUL byte.");
+    if (password.size() > kMaxPasswordBytes)
+        return QStringLiteral("The password is longer than %1 bytes.").arg(kMaxPasswordBytes);
+    return QString();
+}
+
+bool is_bcrypt(const QString &hash)
+{
+    // "$2x$", two digits of cost, "$", then 53 characters of salt and hash.
+    static const QRegularExpression form(QStringLiteral("^\\$2[aby]\\$[0-9]{2}\\$[./A-Za-z0-9]{53}$"));
+    return form.match(hash).hasMatch();
+}
+
 QString bcrypt(const QByteArray &password, int cost)
 {
+    const QString reason = unusable_reason(password);
+    if (!reason.isEmpty())
+        throw std::runtime_error(reason.toStdString());
     // Ask for $2b$ explicitly: the machine's preferred method may be yescrypt ($y$).
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), nullptr, 0, setting, sizeof setting))
@@ -28,6 +48,8 @@ QString bcrypt(const QByteArray &password, int cost)
 
 bool verify(const QByteArray &password, const QString &stored_hash)
 {
+    if (!unusable_reason(password).isEmpty() || !is_bcrypt(stored_hash))
+        return false;
     const QByteArray setting = stored_hash.toLatin1();
     std::vector<char> data(sizeof(struct crypt_data), 0);
     auto *cd = reinterpret_cast<struct crypt_data *>(data.data());
