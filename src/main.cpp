@@ -5,6 +5,7 @@
 #include "database/db.h"
 #include "database/seed.h"
 #include "services/backup_service.h"
+#include "ui/kitchen_window.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
 #include "utils/admin_password.h"
@@ -106,6 +107,13 @@ int main(int argc, char *argv[])
     const QString icon_path = QDir(Config::BASE_DIR()).filePath(QStringLiteral("assets/icon.png"));
     if (QFile::exists(icon_path))
         app.setWindowIcon(QIcon(icon_path));
+
+    // The kitchen's own screen: only the kitchen display, no splash, no main window.
+    if (request.kitchen) {
+        KitchenWindow kitchen({request.kitchen_station, request.kitchen_screen, request.kitchen_mute});
+        kitchen.show_full_screen();
+        return app.exec();
+    }
 
     // 7. The splash window; it opens the main window when its progress has run out and
     // keeps it until the end of the run.

@@ -1,6 +1,7 @@
 #include "services/kitchen_service.h"
 
 #include "database/db.h"
+#include "services/kitchen_stations.h"
 
 std::optional<QString> KitchenService::next_status(const QString &current_status)
 {
@@ -21,6 +22,8 @@ bool KitchenService::advance_order_status(qint64 order_id, const QString &curren
         return false;
     order->status = *next;
     session.update(*order, {QStringLiteral("status")});
+    if (*next == vocab::kReady)
+        KitchenStations::record_ready(session, order_id);
     session.commit();
     return true;
 }

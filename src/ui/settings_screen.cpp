@@ -5,6 +5,7 @@
 #include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
 #include "ui/main_window.h"
+#include "ui/settings_kitchen_group.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -66,6 +67,8 @@ void SettingsScreen::setup_ui()
     gst_pct = add_field(QStringLiteral("GST Percentage (%):"));
     currency_symbol = add_field(QStringLiteral("Currency Symbol:"));
     layout->addWidget(group);
+    kitchen_group = new SettingsKitchenGroup(this);
+    layout->addWidget(kitchen_group);
 
     layout->addSpacing(20);
     auto *actions = new QHBoxLayout();
@@ -98,6 +101,7 @@ void SettingsScreen::load_settings()
         printer_name->setText(values.printer_name);
         gst_pct->setText(values.gst_percentage);
         currency_symbol->setText(values.currency_symbol);
+        kitchen_group->load_settings();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
@@ -106,7 +110,9 @@ void SettingsScreen::load_settings()
 void SettingsScreen::save_settings()
 {
     const ShopSettings values{shop_name->text(), printer_name->text(), gst_pct->text(), currency_symbol->text()};
-    const QString refusal = SettingsService::gst_refusal(values.gst_percentage);
+    QString refusal = SettingsService::gst_refusal(values.gst_percentage);
+    if (refusal.isEmpty())
+        refusal = kitchen_group->refusal();
     if (!refusal.isEmpty()) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Invalid Input"), refusal);
         return;
@@ -114,6 +120,7 @@ void SettingsScreen::save_settings()
     try {
         Session session = SessionLocal(); // closed, and the unsaved changes dropped, on a failure too
         SettingsService::save(session, values);
+        kitchen_group->save_settings();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
         return;

@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QShowEvent;
+class SettingsKitchenGroup;
 
 // The "System Settings" page: the shop name, printer name, GST percentage and currency
 // symbol, read from the store each time the page is shown and stored together on
@@ -19,6 +20,7 @@ public:
     QLineEdit *printer_name = nullptr;
     QLineEdit *gst_pct = nullptr;
     QLineEdit *currency_symbol = nullptr;
+    SettingsKitchenGroup *kitchen_group = nullptr;
 
 public Q_SLOTS:
     void load_settings();
