@@ -157,7 +157,8 @@ private Q_SLOTS:
         dir.create_tables();
         Session s = SessionLocal();
         QCOMPARE(rows_as_text(s, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                 (QStringList{"categories", "customers", "order_items", "orders", "payments", "products",
+                 (QStringList{"categories", "category_stations", "customers", "kitchen_ready_times",
+                              "kitchen_station_parts", "order_items", "orders", "payments", "products",
                               "restaurant_tables", "settings", "users"}));
     }
 

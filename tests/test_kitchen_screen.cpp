@@ -69,11 +69,14 @@ QLabel *label_with_text(QWidget *card, const QString &text)
     return nullptr;
 }
 
+// What a card says about its order; the age, which moves on with the clock, is checked
+// on its own (test_kitchen_window).
 QStringList label_texts(QWidget *card)
 {
     QStringList out;
     for (QLabel *label : card->findChildren<QLabel *>())
-        out << label->text();
+        if (label->objectName() != QLatin1String("Age"))
+            out << label->text();
     return out;
 }
 

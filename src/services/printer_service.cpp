@@ -84,6 +84,45 @@ qint64 ReceiptItem::qty() const
     return qty_.value_or(1);
 }
 
+// ---- the note for the kitchen, below the items ------------------------------------------
+namespace {
+
+constexpr int kNoteLineLength = 40; // characters of Helvetica 9 across the receipt
+
+// The note's lines as printed: "Note: " first, the operator's own line breaks kept,
+// longer lines wrapped between words (a word longer than a line is cut into pieces).
+QStringList kitchen_note_lines(const ReceiptRecord &record)
+{
+    const QString note = record.kitchen_note.value_or(QString()).trimmed();
+    if (note.isEmpty())
+        return {};
+    QStringList out;
+    const QStringList paragraphs = (QStringLiteral("Note: ") + note).split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        QString line;
+        for (QString word : paragraph.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            while (word.size() > kNoteLineLength) {
+                if (!line.isEmpty())
+                    out << line;
+                out << word.left(kNoteLineLength);
+                word = word.mid(kNoteLineLength);
+                line.clear();
+            }
+            if (!line.isEmpty() && line.size() + 1 + word.size() > kNoteLineLength) {
+                out << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        if (!line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+} // namespace
+// ------------------------------------------------------------------------------------------
+
 QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const QString &shop_name,
                                              const QString &file_path)
 {
@@ -95,7 +134,9 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     // The page grows with the units sold, but everything on it is placed from the top
     // and sits near it: a big order gets the tallest page there is, with every line
     // where it always stands and less blank paper below the last one.
-    ReceiptPage page(kPageWidthMm, std::min(120.0 + 15.0 * units, ReceiptPage::kMaxHeightMm));
+    const QStringList note_lines = kitchen_note_lines(record);
+    const double note_mm = note_lines.isEmpty() ? 0.0 : 5.0 * double(note_lines.size() + 1);
+    ReceiptPage page(kPageWidthMm, std::min(120.0 + 15.0 * units + note_mm, ReceiptPage::kMaxHeightMm));
     page.text(10, 40, Align::Centre, Face::Bold, 14, shop_name);
     page.text(18, 40, Align::Centre, Face::Regular, 10, QStringLiteral("Point of Sale Receipt"));
     page.text(26, 5, Align::Left, Face::Regular, 9, QStringLiteral("Invoice: ") + record.invoice_text());
@@ -123,6 +164,14 @@ QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const 
     }
     y += 5;
     page.rule(y, 5, 75);
+    for (const QString &line : note_lines) {
+        y += 5;
+        page.text(y, 5, Align::Left, Face::Regular, 9, line);
+    }
+    if (!note_lines.isEmpty()) {
+        y += 5;
+        page.rule(y, 5, 75);
+    }
 
     const std::pair<const char *, double> figures[] = {
         {"Subtotal:", record.subtotal_value()}, {"Discount:", record.discount_value()}, {"GST:", record.tax_value()}};

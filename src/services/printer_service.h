@@ -51,6 +51,8 @@ struct ReceiptRecord
     std::optional<QString> payment_status;
     std::optional<QString> shop_name;
     std::optional<qint64> customer_id;
+    // The operator's note for the kitchen, printed below the items when not blank.
+    std::optional<QString> kitchen_note;
 
     QString invoice_text() const { return invoice_no.value_or(QString()); }
     QString customer_text() const { return customer_name.value_or(QString()); }

@@ -170,7 +170,7 @@ QString order_card_sheet()
     sheet += QStringLiteral("QFrame#OrderCard QLabel#Note { color: %1; }\n").arg(QString::fromLatin1(COLORS.btn_danger));
     // A new order is marked for a few seconds; the age turns amber, then red; the
     // operator's note stands out on yellow; a station's part shows its state.
-    sheet += QStringLiteral("QFrame#OrderCard[fresh=\"true\"] { border: 4px solid #3498DB; background-color: #EBF5FB; }\n"
+    sheet += QStringLiteral("QFrame#OrderCard QFrame#FreshMark { background-color: #3498DB; border: none; border-radius: 3px; }\n"
                             "QFrame#OrderCard QLabel#Age { color: #7F8C8D; border-radius: 8px; padding: 2px 8px; }\n"
                             "QFrame#OrderCard QLabel#Age[age=\"warn\"] { background-color: #F39C12; color: white; }\n"
                             "QFrame#OrderCard QLabel#Age[age=\"late\"] { background-color: #E74C3C; color: white; }\n"
@@ -337,8 +337,8 @@ void KitchenScreen::rebuild_cards()
     loaded_once_ = true;
     for (ShownCard &card : shown_) {
         show_age(card, now);
-        if (card.fresh_until_ms && !card.widget->property("fresh").toBool())
-            set_look(card.widget, "fresh", true);
+        if (card.fresh_until_ms)
+            card.widget->findChild<QFrame *>(QStringLiteral("FreshMark"))->show();
     }
     if (arrived)
         Q_EMIT orders_arrived(arrived);
@@ -399,7 +399,7 @@ void KitchenScreen::refresh_marks()
         show_age(card, now);
         if (card.fresh_until_ms && steady >= card.fresh_until_ms) {
             card.fresh_until_ms = 0;
-            set_look(card.widget, "fresh", false);
+            card.widget->findChild<QFrame *>(QStringLiteral("FreshMark"))->hide();
         }
     }
 }
@@ -409,9 +409,14 @@ QWidget *KitchenScreen::card_widget(const KitchenCard &content, QLabel **age_lab
     auto *card = new QFrame(cards_);
     card->setObjectName(QStringLiteral("OrderCard"));
     card->setProperty("status", content.status);
-    card->setProperty("fresh", false);
     const QSize size = view_.touch ? kTouchCardSize : kCardSize;
     card->setFixedSize(size);
+    // The new-order mark: a blue bar along the top, over the card's margin, shown for the
+    // first seconds of a card that arrived while the screen was open.
+    auto *fresh = new QFrame(card);
+    fresh->setObjectName(QStringLiteral("FreshMark"));
+    fresh->setGeometry(15, 4, size.width() - 30, 7);
+    fresh->hide();
     add_drop_shadow(card, 20, 40, 8);
 
     auto *layout = new QVBoxLayout(card);
