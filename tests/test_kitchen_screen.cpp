@@ -2,6 +2,7 @@
 #include "database/db.h"
 #include "services/order_service.h"
 #include "support/drawn_look.h"
+#include "support/kitchen_fixtures.h"
 #include "support/order_fixtures.h"
 #include "support/test_env.h"
 #include "support/widget_test.h"
@@ -78,14 +79,6 @@ QStringList label_texts(QWidget *card)
         if (label->objectName() != QLatin1String("Age"))
             out << label->text();
     return out;
-}
-
-QPushButton *button_named(QWidget *widget, const QString &text)
-{
-    for (QPushButton *button : widget->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
 }
 
 OrderSpec sale(const QString &invoice, int minute, const QString &type = vocab::kTakeAway)

@@ -133,8 +133,11 @@ QWidget *order_lines(const KitchenCard &card, int width, QWidget *parent)
             if (line.station.isEmpty())
                 add_line(line);
     }
-    // The lines keep their natural size; they are not widened to the card.
+    // The lines keep their natural height, as wide as the card (they wrap, never scroll
+    // sideways).
     area->setWidgetResizable(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setFixedWidth(width);
     content->adjustSize();
     area->setWidget(content);
     return area;
@@ -453,7 +456,8 @@ QWidget *KitchenScreen::card_widget(const KitchenCard &content, QLabel **age_lab
     *age_label = age;
     layout->addLayout(second_row);
 
-    layout->addWidget(order_lines(content, size.width() - 2 * 15 - 20, card), 1);
+    // Room for the vertical scroll bar beside the lines.
+    layout->addWidget(order_lines(content, size.width() - 2 * 15 - 16, card), 1);
 
     if (const std::optional<QString> action = content.action_text()) {
         auto *button = new QPushButton(*action, card);
