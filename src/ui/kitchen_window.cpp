@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,17 +35,16 @@ KitchenView view_for(const KitchenWindowOptions &options)
 
 } // namespace
 
-KitchenWindow::KitchenWindow(const KitchenWindowOptions &options, QWidget *parent) : QWidget(parent), options_(options)
+KitchenWindow::KitchenWindow(const KitchenWindowOptions &options, QWidget *parent) : QMainWindow(parent), options_(options)
 {
     setWindowTitle(options.station.isEmpty() ? QStringLiteral("Tavolix Kitchen")
                                              : QStringLiteral("Tavolix Kitchen: %1").arg(options.station));
     setObjectName(QStringLiteral("KitchenWindow"));
-    setStyleSheet(QStringLiteral("QWidget#KitchenWindow { background-color: %1; color: %2; }")
+    setStyleSheet(QStringLiteral("QMainWindow#KitchenWindow { background-color: %1; color: %2; }")
                       .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // A main window, so that the desktop and screen readers meet it as an application's frame.
     screen_ = new KitchenScreen(this, view_for(options));
-    layout->addWidget(screen_);
+    setCentralWidget(screen_);
 
     auto *exit = new QPushButton(QStringLiteral("Exit"), this);
     exit->setFixedSize(120, 56);
@@ -75,7 +73,7 @@ void KitchenWindow::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QMainWindow::keyPressEvent(event);
 }
 
 void KitchenWindow::closeEvent(QCloseEvent *event)

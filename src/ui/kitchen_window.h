@@ -2,7 +2,7 @@
 
 #include "ui/kitchen_screen.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 class KitchenChime;
 class QCloseEvent;
@@ -19,7 +19,7 @@ struct KitchenWindowOptions
 // The kitchen's own window: only the kitchen display, full screen on its monitor, for a
 // touch screen on the kitchen wall. Escape does nothing; closing it ("Exit", or the
 // window manager) asks first. A new order chimes.
-class KitchenWindow : public QWidget
+class KitchenWindow : public QMainWindow
 {
     Q_OBJECT
 
