@@ -519,6 +519,7 @@ private Q_SLOTS:
                          {QStringLiteral("Cold Coffee"), 2, 240.0, QStringLiteral("Less sugar")}};
         OrderSpec delivery{QStringLiteral("INV-1757081400"), utc_at(2026, 9, 5, 14, 10), vocab::kDelivery};
         delivery.lines = {{QStringLiteral("White Sauce Pasta"), 1, 160.0}, {QStringLiteral("Chocolate Shake"), 1, 130.0}};
+        delivery.notes = QStringLiteral("no onions, extra spicy");
         OrderSpec preparing{QStringLiteral("INV-1757081700"), utc_at(2026, 9, 5, 14, 15), vocab::kDelivery};
         preparing.status = vocab::kPreparing;
         preparing.lines = {{QStringLiteral("Farmhouse Pizza"), 1, 220.0}};
@@ -526,6 +527,8 @@ private Q_SLOTS:
         second_row.lines = {{QStringLiteral("Vanilla Ice Cream"), 3, 240.0}};
         for (const OrderSpec &spec : {take_away, dine_in, delivery, preparing, second_row})
             store_order(spec);
+        // Shown at 14:25: the oldest cards late, the middle ones amber, the newest fresh.
+        ScopedClockOverride clock([] { return utc_at(2026, 9, 5, 14, 25); });
 
         QWidget stack; // the main window's stack gives every page its background and text colour
         stack.setStyleSheet(QStringLiteral("background-color: %1; color: %2;")

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -138,7 +139,7 @@ QWidget *order_lines(const KitchenCard &card, int width, QWidget *parent)
     area->setWidgetResizable(false);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->setFixedWidth(width);
-    content->adjustSize();
+    content->setFixedHeight(rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height());
     area->setWidget(content);
     return area;
 }
@@ -242,6 +243,8 @@ void KitchenScreen::setup_ui()
     grid_layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     card_area_->setWidget(cards_);
     layout->addWidget(card_area_);
+    if (view_.touch)
+        QScroller::grabGesture(card_area_->viewport(), QScroller::LeftMouseButtonGesture); // a finger drags the rows
 }
 
 void KitchenScreen::showEvent(QShowEvent *event)
