@@ -73,9 +73,11 @@ Order pizza_and_coke(const QString &invoice, Timestamp at, const std::optional<Q
 
 void save_shot(QWidget &widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TAVOLIX_KITCHEN_SHOTS");
-    if (!dir.isEmpty())
-        widget.grab().save(QDir(dir).filePath(name));
+    const QString dir = qEnvironmentVariable("TAVOLIX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(50); // the layout settles as it does on a screen
+    widget.grab().save(QDir(dir).filePath(name));
 }
 
 } // namespace
@@ -136,8 +138,8 @@ private Q_SLOTS:
         QCOMPARE(texts_of(cards_of(bar).front(), QStringLiteral("Line")), QStringList{"<b>2 x</b> Coke"});
         QCOMPARE(texts_of(cards_of(kitchen).front(), QStringLiteral("Line")), QStringList{"<b>1 x</b> Margherita Pizza"});
         QCOMPARE(texts_of(cards_of(whole).front(), QStringLiteral("Part")), (QStringList{"Bar: Preparing", "Kitchen: Preparing"}));
-        save_shot(whole, QStringLiteral("kitchen-whole.png"));
-        save_shot(bar, QStringLiteral("kitchen-bar.png"));
+        save_shot(whole, QStringLiteral("kitchen_window.png"));
+        save_shot(bar, QStringLiteral("kitchen_window_bar.png"));
 
         QTest::mouseClick(button_named(cards_of(bar).front(), QStringLiteral("Mark Ready")), Qt::LeftButton);
         QVERIFY(cards_of(bar).isEmpty());
@@ -236,7 +238,6 @@ private Q_SLOTS:
         QVERIFY(!drawn_in(card, QColor(0xFF, 0, 0))); // the markup is not drawn as markup
         QString why;
         QVERIFY2(drawn_with(shown, QStringLiteral("background-color: #FFF3CD"), &why), qPrintable(why));
-        save_shot(window, QStringLiteral("kitchen-note.png"));
     }
 
     void made_for_a_touch_screen_and_closed_only_on_purpose()

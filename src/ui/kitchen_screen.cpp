@@ -134,12 +134,9 @@ QWidget *order_lines(const KitchenCard &card, int width, QWidget *parent)
             if (line.station.isEmpty())
                 add_line(line);
     }
-    // The lines keep their natural height, as wide as the card (they wrap, never scroll
-    // sideways).
-    area->setWidgetResizable(false);
+    // The lines are as wide as the card: they wrap, and scroll only up and down.
+    area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content->setFixedWidth(width);
-    content->setFixedHeight(rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height());
     area->setWidget(content);
     return area;
 }
@@ -460,7 +457,7 @@ QWidget *KitchenScreen::card_widget(const KitchenCard &content, QLabel **age_lab
     layout->addLayout(second_row);
 
     // Room for the vertical scroll bar beside the lines.
-    layout->addWidget(order_lines(content, size.width() - 2 * 15 - 16, card), 1);
+    layout->addWidget(order_lines(content, size.width() - 2 * 15 - 20, card), 1);
 
     if (const std::optional<QString> action = content.action_text()) {
         auto *button = new QPushButton(*action, card);

@@ -40,7 +40,8 @@ KitchenWindow::KitchenWindow(const KitchenWindowOptions &options, QWidget *paren
     setWindowTitle(options.station.isEmpty() ? QStringLiteral("Tavolix Kitchen")
                                              : QStringLiteral("Tavolix Kitchen: %1").arg(options.station));
     setObjectName(QStringLiteral("KitchenWindow"));
-    setStyleSheet(QStringLiteral("QMainWindow#KitchenWindow { background-color: %1; color: %2; }")
+    // The page's background and text colour, as the main window's page stack gives them.
+    setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
                       .arg(QString::fromLatin1(COLORS.main_bg), QString::fromLatin1(COLORS.text_dark)));
     // A main window, so that the desktop and screen readers meet it as an application's frame.
     screen_ = new KitchenScreen(this, view_for(options));

@@ -25,6 +25,7 @@ SettingsKitchenGroup::SettingsKitchenGroup(QWidget *parent) : QGroupBox(QStringL
         auto *field = new QSpinBox(this);
         field->setRange(1, KitchenTimes::kMostMinutes);
         field->setSuffix(QStringLiteral(" min"));
+        field->setMinimumHeight(32); // as tall as the text fields above
         field->setAccessibleName(label_text.chopped(1));
         auto *label = new QLabel(label_text, this);
         label->setBuddy(field);
