@@ -134,12 +134,13 @@ bool KitchenStations::mark_station_ready(qint64 order_id, const QString &station
         return false;
     // Only while the order still shows what the card showed: a card another screen moved
     // on, or an order voided meanwhile, changes nothing.
-    const QString now = Clock::now_utc().to_db_text();
-    const int marked = session.execute(
-        QStringLiteral("INSERT INTO kitchen_station_parts (order_id, station, ready_at) "
-                       "SELECT ?, ?, ? WHERE EXISTS (SELECT 1 FROM orders WHERE id = ? AND status = ?) "
-                       "ON CONFLICT (order_id, station) DO NOTHING"),
-        {key(order_id), station, now, key(order_id), shown_status});
+    // The conditional write takes the store's write lock and checks the status in one step.
+    const int still_shown = session.execute(QStringLiteral("UPDATE orders SET status = status WHERE id = ? AND status = ?"),
+                                            {key(order_id), shown_status});
+    const int marked = still_shown == 0 ? 0
+                                        : session.execute(QStringLiteral("INSERT INTO kitchen_station_parts (order_id, station, ready_at) "
+                                                                         "VALUES (?, ?, ?) ON CONFLICT (order_id, station) DO NOTHING"),
+                                                          {key(order_id), station, Clock::now_utc().to_db_text()});
     if (marked == 0) {
         session.rollback();
         return false;
