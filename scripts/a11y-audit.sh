@@ -59,6 +59,12 @@ env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS \
     status=$?
     kill "$program" 2>/dev/null
     wait "$program" 2>/dev/null
+    # Then the kitchen window of its own, on the same store.
+    "$2/tavolix" --kitchen --mute > "$1/kitchen.log" 2>&1 &
+    program=$!
+    /usr/bin/python3 "$3/a11y_audit.py" --kitchen --out "$4" --data-dir "$1/data" || status=1
+    kill "$program" 2>/dev/null
+    wait "$program" 2>/dev/null
     exit $status' bash "$scratch" "$build" "$root/scripts" "$out" \
   2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry daemon' -e '^X connection to' >&2) || status=$?
 

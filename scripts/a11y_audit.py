@@ -29,7 +29,7 @@ PAGE_BUTTONS = {
     "pos": {"All Items", "Clear", "+", "Dine In", "Take Away", "Delivery", "Cash", "UPI", "Card",
             "Print Bill & Checkout", "-", "\U0001F5D1"},
     "orders": {"Refresh", "View"},
-    "kitchen": {"Refresh", "Start Preparing", "Mark Ready"},
+    "kitchen": {"Recall", "Refresh", "Start Preparing", "Mark Ready"},
     "menu": {"Import CSV", "Export CSV", "+ Add Product", "+ Add Category", "Edit", "Delete"},
     "inventory": {"Save Changes", "Save Changes *"},
     "reports": {"Generate Report", "Download CSV"},
@@ -38,6 +38,11 @@ PAGE_BUTTONS = {
 }
 DIALOG_BUTTONS = {"Cancel", "Save", "Upload Image", "Confirm Payment", "Close", "OK", "Yes", "No",
                   "Active", "Cancel Order", "Reprint Receipt"}
+
+# The kitchen's own window (tavolix --kitchen): its buttons, and those of its Recall
+# dialog and its closing question.
+KITCHEN_WINDOW = "Tavolix Kitchen"
+KITCHEN_BUTTONS = {"Recall", "Refresh", "Exit", "Start Preparing", "Mark Ready"}
 
 # Sidebar pages: key, shortcut, a label the page shows once it is the page on screen.
 PAGES = [
@@ -219,6 +224,31 @@ class Audit:
             self.check(f"{index:02d}-page-{key}", self.page_showing(heading), PAGE_BUTTONS[key])
         self.dialogs()
         self.focus_tour()
+
+    def run_kitchen(self):
+        """The kitchen's own window: its tree, the Recall dialog and the closing question,
+        each answered so that nothing changes."""
+        def kitchen_frame():
+            # The main window's run may still be listed on the bus: the program whose
+            # frame is the kitchen window is the one.
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and (app.name or "").lower() == "tavolix":
+                    for w in app:
+                        if w is not None and showing(w) and w.getRoleName() == "frame" and w.name == KITCHEN_WINDOW:
+                            self.app = app
+                            return w
+            return None
+
+        window = self.wait_for("the kitchen window", kitchen_frame, 30)
+        time.sleep(0.5)  # the cards are built in the show event
+        self.check("k0-kitchen-window", window, KITCHEN_BUTTONS, title=KITCHEN_WINDOW)
+        for step, button, title, answer in (("k1-recall", "Recall", "Recall", "Cancel"),
+                                            ("k2-confirm-exit", "Exit", "Confirm Exit", "No")):
+            self.press(window, button, step=step)
+            dialog = self.wait_for(f"the {title!r} window", lambda: self.newest_modal(0), 10)
+            self.check(step, dialog, DIALOG_BUTTONS | {answer}, title=title)
+            self.press(dialog, answer, step=step)
+            self.wait_for(f"the {title!r} window to close", lambda: not self.modals(), 10)
 
     def focus_tour(self):
         """Walks every page with Tab, as a keyboard user does, and checks each control that
@@ -485,11 +515,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--out", required=True, help="directory for the tree dumps")
     parser.add_argument("--data-dir", required=True, help="the program's data directory")
+    parser.add_argument("--kitchen", action="store_true", help="audit the kitchen's own window (tavolix --kitchen)")
     args = parser.parse_args()
 
     audit = Audit(args.out, args.data_dir)
-    audit.run()
-    report = os.path.join(args.out, "findings.txt")
+    audit.run_kitchen() if args.kitchen else audit.run()
+    report = os.path.join(args.out, "kitchen-findings.txt" if args.kitchen else "findings.txt")
     with open(report, "w", encoding="utf-8") as out:
         out.writelines(line + "\n" for line in audit.findings)
         out.writelines("note: " + line + "\n" for line in audit.notes)

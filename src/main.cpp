@@ -8,6 +8,7 @@
 #include "services/admin_password.h"
 #include "services/backup_service.h"
 #include "ui/index_build_window.h"
+#include "ui/kitchen_window.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
 #include "utils/command_line.h"
@@ -138,6 +139,13 @@ int main(int argc, char *argv[])
         init_app([&announcer](const IndexBuildProgress &progress) { announcer.report(progress); });
     }
     make_application();
+
+    // The kitchen's own screen: only the kitchen display, no splash, no main window.
+    if (request.kitchen) {
+        KitchenWindow kitchen({request.kitchen_station, request.kitchen_screen, request.kitchen_mute});
+        kitchen.show_full_screen();
+        return QApplication::exec();
+    }
 
     // 7. The splash window; it opens the main window when its progress has run out and
     // keeps it until the end of the run.

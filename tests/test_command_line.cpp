@@ -16,6 +16,8 @@ private Q_SLOTS:
     void help_lists_the_options();
     void commands_data();
     void commands();
+    void kitchen_window_data();
+    void kitchen_window();
     void qt_options_reach_qt_as_two_words_data();
     void qt_options_reach_qt_as_two_words();
     void arguments_keep_their_bytes_data();
@@ -218,6 +220,58 @@ void TestCommandLine::arguments_keep_their_bytes()
     QCOMPARE(argument_bytes(r.data_dir), bytes);
     if (!text.isEmpty())
         QCOMPARE(r.data_dir, text);
+}
+
+void TestCommandLine::kitchen_window_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("kitchen");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<bool>("mute");
+    QTest::addColumn<QString>("refusal"); // empty: started
+    QTest::newRow("till") << QStringList{} << false << 0 << "" << false << "";
+    QTest::newRow("whole kitchen") << QStringList{"--kitchen"} << true << 0 << "" << false << "";
+    QTest::newRow("bar on the second monitor, muted")
+        << QStringList{"--kitchen", "--screen", "2", "--station", " Bar ", "--mute", "-d", "/srv/shop"} << true << 2 << "Bar" << true
+        << "";
+    QTest::newRow("station without --kitchen") << QStringList{"--station", "Bar"} << false << 0 << "" << false
+                                               << "tavolix: --station needs --kitchen.";
+    QTest::newRow("mute without --kitchen") << QStringList{"--mute"} << false << 0 << "" << false
+                                            << "tavolix: --mute needs --kitchen.";
+    QTest::newRow("screen not a number") << QStringList{"--kitchen", "--screen", "left"} << true << 0 << "" << false
+                                         << "tavolix: The screen number must be a whole number from 1.";
+    QTest::newRow("screen 0") << QStringList{"--kitchen", "--screen", "0"} << true << 0 << "" << false
+                              << "tavolix: The screen number must be a whole number from 1.";
+    QTest::newRow("blank station") << QStringList{"--kitchen", "--station", "  "} << true << 0 << "" << false
+                                   << "tavolix: The station name must not be empty.";
+    QTest::newRow("kitchen with a command") << QStringList{"--kitchen", "--backup-now", "c.db"} << true << 0 << "" << false
+                                            << "tavolix: --kitchen cannot be given with --set-admin-password or --backup-now.";
+}
+
+void TestCommandLine::kitchen_window()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, kitchen);
+    QFETCH(int, screen);
+    QFETCH(QString, station);
+    QFETCH(bool, mute);
+    QFETCH(QString, refusal);
+    args.prepend("tavolix");
+    const CommandLineRequest r = parse_command_line(args);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(r.action, CommandLineRequest::Action::Refuse);
+        QCOMPARE(r.text.section('\n', 0, 0), refusal);
+        return;
+    }
+    QCOMPARE(r.action, CommandLineRequest::Action::Start);
+    QCOMPARE(r.kitchen, kitchen);
+    QCOMPARE(r.kitchen_screen, screen);
+    QCOMPARE(r.kitchen_station, station);
+    QCOMPARE(r.kitchen_mute, mute);
+    const QString help = parse_command_line({"tavolix", "--help"}).text;
+    for (const char *listed : {"--kitchen", "--screen <number>", "--station <name>", "--mute"})
+        QVERIFY2(help.contains(QLatin1String(listed)), listed);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

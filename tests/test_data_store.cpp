@@ -167,7 +167,8 @@ private Q_SLOTS:
         Session s = SessionLocal();
         QStringList expected{"categories", "customers", "order_items", "orders", "payments", "products",
                              "restaurant_tables", "settings", "users"};
-        expected << "invoice_counters" << "sale_stock" << "shifts" << "customer_keys";
+        expected << "invoice_counters" << "sale_stock" << "shifts" << "customer_keys" << "category_stations" << "kitchen_ready_times"
+                 << "kitchen_station_parts";
         expected.sort();
         QCOMPARE(rows_as_text(s, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), expected);
     }

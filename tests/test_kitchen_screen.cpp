@@ -2,6 +2,7 @@
 #include "database/db.h"
 #include "services/order_service.h"
 #include "support/drawn_look.h"
+#include "support/kitchen_fixtures.h"
 #include "support/order_fixtures.h"
 #include "support/test_env.h"
 #include "support/widget_test.h"
@@ -69,20 +70,15 @@ QLabel *label_with_text(QWidget *card, const QString &text)
     return nullptr;
 }
 
+// What a card says about its order; the age, which moves on with the clock, is checked
+// on its own (test_kitchen_window).
 QStringList label_texts(QWidget *card)
 {
     QStringList out;
     for (QLabel *label : card->findChildren<QLabel *>())
-        out << label->text();
+        if (label->objectName() != QLatin1String("Age"))
+            out << label->text();
     return out;
-}
-
-QPushButton *button_named(QWidget *widget, const QString &text)
-{
-    for (QPushButton *button : widget->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
 }
 
 OrderSpec sale(const QString &invoice, int minute, const QString &type = vocab::kTakeAway)
@@ -538,6 +534,7 @@ private Q_SLOTS:
                          {QStringLiteral("Cold Coffee"), 2, 240.0, QStringLiteral("Less sugar")}};
         OrderSpec delivery{QStringLiteral("INV-1757081400"), utc_at(2026, 9, 5, 14, 10), vocab::kDelivery};
         delivery.lines = {{QStringLiteral("White Sauce Pasta"), 1, 160.0}, {QStringLiteral("Chocolate Shake"), 1, 130.0}};
+        delivery.notes = QStringLiteral("no onions, extra spicy");
         OrderSpec preparing{QStringLiteral("INV-1757081700"), utc_at(2026, 9, 5, 14, 15), vocab::kDelivery};
         preparing.status = vocab::kPreparing;
         preparing.lines = {{QStringLiteral("Farmhouse Pizza"), 1, 220.0}};
@@ -545,6 +542,8 @@ private Q_SLOTS:
         second_row.lines = {{QStringLiteral("Vanilla Ice Cream"), 3, 240.0}};
         for (const OrderSpec &spec : {take_away, dine_in, delivery, preparing, second_row})
             store_order(spec);
+        // Shown at 14:25: the oldest cards late, the middle ones amber, the newest fresh.
+        ScopedClockOverride clock([] { return utc_at(2026, 9, 5, 14, 25); });
 
         QWidget stack; // the main window's stack gives every page its background and text colour
         stack.setStyleSheet(QStringLiteral("background-color: %1; color: %2;")

@@ -416,8 +416,8 @@ private Q_SLOTS:
     {
         CategoryDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Category"));
-        QCOMPARE(dialog.size(), QSize(300, 200));
-        QCOMPARE(form_labels(dialog), (QStringList{"Name:", "Display Order:"}));
+        QCOMPARE(dialog.size(), QSize(300, 240)); // with the kitchen station row
+        QCOMPARE(form_labels(dialog), (QStringList{"Name:", "Display Order:", "Station:"}));
         QCOMPARE(dialog.order_input->value(), 0);
         QCOMPARE(dialog.order_input->minimum(), 0);
         QCOMPARE(dialog.order_input->maximum(), 100);

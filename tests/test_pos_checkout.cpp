@@ -9,11 +9,15 @@
 #include "support/pdf_text.h"
 #include "support/print_server.h"
 #include "support/test_env.h"
+#include "ui/kitchen_screen.h"
+#include "ui/order_details_dialog.h"
 #include "ui/payment_dialog.h"
 #include "utils/clock.h"
 #include "utils/settings_manager.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QDir>
@@ -154,6 +158,8 @@ private Q_SLOTS:
     void customer_gone_or_changed_since_the_list();
     void receipt_that_cannot_be_written_data();
     void receipt_that_cannot_be_written();
+    void kitchen_note_from_cart_to_card_details_and_receipt_data();
+    void kitchen_note_from_cart_to_card_details_and_receipt();
     void receipt_goes_to_the_named_queue_data();
     void receipt_goes_to_the_named_queue();
     void a_name_without_a_queue_opens_the_viewer_data();
@@ -788,6 +794,61 @@ void TestPosCheckout::a_hung_print_server_warns_and_the_sale_stands()
     QCOMPARE(*stored_orders().front().invoice_no, invoice);
     QCOMPARE(counter.viewer.urls.size(), 1);
     QVERIFY(screen.cart.empty());
+}
+
+void TestPosCheckout::kitchen_note_from_cart_to_card_details_and_receipt_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a note") << "  no onions, extra spicy " << "no onions, extra spicy";
+    QTest::newRow("markup stays text") << kMarkupName << kMarkupName;
+    QTest::newRow("no note") << "" << "";
+}
+
+void TestPosCheckout::kitchen_note_from_cart_to_card_details_and_receipt()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Counter counter;
+    POSScreen &screen = counter.open();
+    QCOMPARE(screen.kitchen_note_input->placeholderText(), QStringLiteral("e.g. no onions, extra spicy"));
+    QCOMPARE(screen.kitchen_note_input->accessibleName(), QStringLiteral("Note for the kitchen"));
+    QVERIFY(click_card(screen, QStringLiteral("Veg Burger")));
+    type_into(screen.kitchen_note_input, typed);
+    auto run = check_out(screen, 1);
+    QVERIFY(run->shown);
+    QCOMPARE(screen.kitchen_note_input->text(), QString()); // cleared with the cart
+
+    const std::vector<Order> orders = stored_orders();
+    QCOMPARE(orders.size(), size_t(1));
+    QCOMPARE(orders.front().notes.value_or(QString()), stored);
+
+    // The kitchen card, highlighted, as plain text.
+    KitchenScreen kitchen;
+    kitchen.show();
+    QWidget *card = kitchen.grid_layout()->itemAt(0)->widget();
+    QLabel *note = card->findChild<QLabel *>(QStringLiteral("OrderNote"));
+    QCOMPARE(note ? note->text() : QString(), stored);
+    if (note)
+        QCOMPARE(note->textFormat(), Qt::PlainText);
+
+    // The order details, below the items.
+    OrderDetailsDialog details(nullptr, orders.front().id);
+    QLabel *detail_note = details.findChild<QLabel *>(QStringLiteral("KitchenNote"));
+    QCOMPARE(detail_note ? detail_note->text() : QString(),
+             stored.isEmpty() ? QString() : QStringLiteral("Note for the kitchen: ") + stored);
+
+    // The receipt, below the items and above the totals.
+    const QString receipt = QDir(work_dir_->path()).filePath(QStringLiteral("receipt_%1.pdf").arg(*orders.front().invoice_no));
+    const QString text = pdf_text(receipt).simplified(); // a long note wraps over lines
+    const qsizetype item = text.indexOf(QStringLiteral("Veg Burger"));
+    const qsizetype shown = text.indexOf(QStringLiteral("Note: ") + stored);
+    QVERIFY(item >= 0);
+    if (stored.isEmpty()) {
+        QVERIFY2(!text.contains(QStringLiteral("Note:")), qPrintable(text));
+    } else {
+        QVERIFY2(shown > item && shown < text.indexOf(QStringLiteral("Subtotal:")), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestPosCheckout)

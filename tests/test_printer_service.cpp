@@ -339,6 +339,42 @@ private Q_SLOTS:
         QVERIFY(std::abs(pdf.find(QStringLiteral("Paid via Cash")).centre_mm() - 40) < kTolMm);
     }
 
+    void kitchen_note_stands_below_the_items_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("lines"); // as printed, each at 5 mm under the last
+        QTest::newRow("short") << QStringLiteral("no onions") << QStringList{"Note: no onions"};
+        QTest::newRow("wrapped between words")
+            << QStringLiteral("no onions, extra spicy, and the sauce on the side please")
+            << QStringList{"Note: no onions, extra spicy, and the", "sauce on the side please"};
+        QTest::newRow("own line breaks") << QStringLiteral("table by the window\nbirthday cake last")
+                                         << QStringList{"Note: table by the window", "birthday cake last"};
+        QTest::newRow("a word too long for a line")
+            << QString(50, QLatin1Char('x')) << QStringList{"Note:", QString(40, QLatin1Char('x')), QString(10, QLatin1Char('x'))};
+    }
+
+    void kitchen_note_stands_below_the_items()
+    {
+        QFETCH(QString, note);
+        QFETCH(QStringList, lines);
+        ReceiptRecord record = sample_record();
+        record.kitchen_note = note;
+        const ReceiptReader pdf = generate(record);
+        // Two item lines end at 59 mm; the rule under them at 64; the note from 69 on,
+        // then its own rule, and everything after it lower by the note's height.
+        const double note_mm = 5.0 * double(lines.size() + 1);
+        for (int i = 0; i < lines.size(); ++i) {
+            const Phrase p = pdf.find(lines[i]);
+            QVERIFY2(std::abs(p.left_mm - 5) < kTolMm && std::abs(p.baseline_mm(9) - (69 + 5 * i)) < kTolMm, qPrintable(lines[i]));
+        }
+        QVERIFY(std::abs(pdf.find(QStringLiteral("Subtotal:")).baseline_mm(9) - (69 + note_mm)) < kTolMm);
+        QVERIFY(std::abs(pdf.height_mm - (120 + 15 * 3 + note_mm)) < 0.01); // three units
+        QCOMPARE(pdf.rules_mm().size(), size_t(4));
+
+        record.kitchen_note = QStringLiteral("  "); // a blank note prints nothing
+        QCOMPARE(generate(record).find_all(QStringLiteral("Note:")).size(), size_t(0));
+    }
+
     void item_names_are_cut_to_fifteen_characters_data()
     {
         QTest::addColumn<QString>("name");

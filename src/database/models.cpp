@@ -372,6 +372,20 @@ const QVector<TableDefinition> &Base::tables()
         {"customer_keys",
          "CREATE TABLE customer_keys (id INTEGER NOT NULL, last_key INTEGER, PRIMARY KEY (id))",
          {}},
+        // The kitchen: which station prepares a category's products, which station has
+        // finished its part of an order, and when an order was last marked "Ready".
+        {"category_stations",
+         "CREATE TABLE category_stations (id INTEGER NOT NULL, category_id INTEGER NOT NULL, station VARCHAR NOT NULL, "
+         "PRIMARY KEY (id), UNIQUE (category_id))",
+         {}},
+        {"kitchen_station_parts",
+         "CREATE TABLE kitchen_station_parts (id INTEGER NOT NULL, order_id INTEGER NOT NULL, station VARCHAR NOT NULL, "
+         "ready_at DATETIME, PRIMARY KEY (id), UNIQUE (order_id, station))",
+         {}},
+        {"kitchen_ready_times",
+         "CREATE TABLE kitchen_ready_times (id INTEGER NOT NULL, order_id INTEGER NOT NULL, ready_at DATETIME NOT NULL, "
+         "PRIMARY KEY (id), UNIQUE (order_id))",
+         {"CREATE INDEX ix_kitchen_ready_times_ready_at ON kitchen_ready_times (ready_at)"}},
     };
     return defs;
 }

@@ -57,6 +57,7 @@ ReceiptRecord receipt_record(const Order &order, std::vector<ReceiptItem> items,
     record.customer_id = customer.id;
     record.customer_name = customer.id ? customer.name : QString();
     record.payments = payments;
+    record.kitchen_note = order.notes;
     return record;
 }
 

@@ -1,6 +1,7 @@
 #include "services/kitchen_service.h"
 
 #include "database/db.h"
+#include "services/kitchen_stations.h"
 
 std::optional<QString> KitchenService::next_status(const QString &current_status)
 {
@@ -25,6 +26,8 @@ bool KitchenService::advance_order_status(qint64 order_id, const QString &curren
         session.rollback();
         return false;
     }
+    if (*next == vocab::kReady)
+        KitchenStations::record_ready(session, order_id);
     session.commit();
     return true;
 }

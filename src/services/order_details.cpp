@@ -35,6 +35,8 @@ OrderDetails OrderDetails::build(Session &session, const Order &order, const QSt
                           .arg(OrderHistory::amount_text(currency, order.subtotal.value_or(0.0)),
                                OrderHistory::amount_text(currency, order.discount_amount.value_or(0.0)),
                                OrderHistory::amount_text(currency, order.tax_amount.value_or(0.0)));
+    if (order.notes && !order.notes->trimmed().isEmpty())
+        details.kitchen_note = QStringLiteral("Note for the kitchen: ") + order.notes->trimmed();
     details.grand_total = QStringLiteral("Grand Total: ") + OrderHistory::amount_text(currency, order.grand_total.value_or(0.0));
     return details;
 }

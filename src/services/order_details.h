@@ -23,6 +23,7 @@ struct OrderDetails
     // mobile number) when the order's customer exists, "Type: ...", "Status: ...".
     QString info;
     std::vector<Line> lines; // in the order the lines were stored
+    QString kitchen_note;    // "Note for the kitchen: ..." when the order has a note; else empty
     QString summary;         // "Subtotal: ...\nDiscount: ...\nTax: ..."
     QString grand_total;     // "Grand Total: ..."
 

@@ -113,6 +113,45 @@ qint64 ReceiptItem::qty() const
     return qty_.value_or(1);
 }
 
+// ---- the note for the kitchen, below the items ------------------------------------------
+namespace {
+
+constexpr int kNoteLineLength = 40; // characters of Helvetica 9 across the receipt
+
+// The note's lines as printed: "Note: " first, the operator's own line breaks kept,
+// longer lines wrapped between words (a word longer than a line is cut into pieces).
+QStringList kitchen_note_lines(const ReceiptRecord &record)
+{
+    const QString note = record.kitchen_note.value_or(QString()).trimmed();
+    if (note.isEmpty())
+        return {};
+    QStringList out;
+    const QStringList paragraphs = (QStringLiteral("Note: ") + note).split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        QString line;
+        for (QString word : paragraph.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            while (word.size() > kNoteLineLength) {
+                if (!line.isEmpty())
+                    out << line;
+                out << word.left(kNoteLineLength);
+                word = word.mid(kNoteLineLength);
+                line.clear();
+            }
+            if (!line.isEmpty() && line.size() + 1 + word.size() > kNoteLineLength) {
+                out << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        if (!line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+} // namespace
+// ------------------------------------------------------------------------------------------
+
 QString PrinterService::generate_receipt_pdf(const ReceiptRecord &record, const QString &shop_name,
                                              const QString &file_path)
 {
@@ -154,8 +193,10 @@ ReceiptPage PrinterService::receipt_page(const ReceiptRecord &record, const QStr
     // The page grows with the units sold, but everything on it is placed from the top
     // and sits near it: a big order gets the tallest page there is, with every line
     // where it always stands and less blank paper below the last one.
-    ReceiptPage page(kPageWidthMm,
-                     std::min(120.0 + header_extra + figures_extra + 15.0 * units, ReceiptPage::kMaxHeightMm));
+    const QStringList note_lines = kitchen_note_lines(record);
+    const double note_mm = note_lines.isEmpty() ? 0.0 : 5.0 * double(note_lines.size() + 1);
+    ReceiptPage page(kPageWidthMm, std::min(120.0 + header_extra + figures_extra + 15.0 * units + note_mm,
+                                            ReceiptPage::kMaxHeightMm));
     page.text(10, 40, Align::Centre, Face::Bold, 14, shop_name);
     double y = 18;
     // Where a reprint's "DUPLICATE" goes: in the gap above the invoice line.
@@ -214,6 +255,14 @@ ReceiptPage PrinterService::receipt_page(const ReceiptRecord &record, const QStr
     }
     y += 5;
     page.rule(y, 5, 75);
+    for (const QString &line : note_lines) {
+        y += 5;
+        page.text(y, 5, Align::Left, Face::Regular, 9, line);
+    }
+    if (!note_lines.isEmpty()) {
+        y += 5;
+        page.rule(y, 5, 75);
+    }
 
     std::vector<std::pair<QString, QString>> figures{{QStringLiteral("Subtotal:"), fmt::money(record.subtotal_value())},
                                                      {QStringLiteral("Discount:"), fmt::money(record.discount_value())}};

@@ -66,6 +66,8 @@ struct ReceiptRecord
     std::optional<ReceiptHeading> heading;
     // Set on a reprint only; a sale's own receipt carries none.
     std::optional<ReprintMark> reprint;
+    // The operator's note for the kitchen, printed below the items when not blank.
+    std::optional<QString> kitchen_note;
 
     QString invoice_text() const { return invoice_no.value_or(QString()); }
     QString customer_text() const { return customer_name.value_or(QString()); }

@@ -1,5 +1,6 @@
 #include "ui/category_dialog.h"
 
+#include "services/kitchen_stations.h"
 #include "services/menu_service.h"
 #include "ui/form_dialog.h"
 #include "ui/message_boxes.h"
@@ -14,7 +15,7 @@ CategoryDialog::CategoryDialog(QWidget *parent, std::optional<qint64> category_i
     : SessionDialog(parent), category_id(category_id_)
 {
     setWindowTitle(category_id ? QStringLiteral("Edit Category") : QStringLiteral("Add Category"));
-    setFixedSize(300, 200);
+    setFixedSize(300, 240); // room for the kitchen station
     setStyleSheet(form_dialog_style(QStringLiteral("CategoryDialog")));
     if (category_id)
         category = db.get<Category>(QVariant(static_cast<qlonglong>(*category_id)));
@@ -34,6 +35,10 @@ void CategoryDialog::setup_ui()
     order_input->setValue(0);
     order_input->setAccessibleName(QStringLiteral("Display Order"));
     form->addRow(QStringLiteral("Display Order:"), order_input);
+    station_input = new QLineEdit(this);
+    station_input->setPlaceholderText(QStringLiteral("e.g. Kitchen, Bar"));
+    station_input->setAccessibleName(QStringLiteral("Station"));
+    form->addRow(QStringLiteral("Station:"), station_input);
     layout->addLayout(form);
 
     QPushButton *save = add_form_foot(this, layout);
@@ -42,6 +47,7 @@ void CategoryDialog::setup_ui()
     if (category) {
         name_input->setText(category->name.value_or(QString()));
         order_input->setValue(static_cast<int>(category->display_order.value_or(0)));
+        station_input->setText(KitchenStations::station_of(db, category->id));
     }
 }
 
@@ -53,6 +59,8 @@ void CategoryDialog::save_category()
             show_message(this, QMessageBox::Warning, QStringLiteral("Error"), *refusal);
             return;
         }
+        KitchenStations::set_station(db, category->id, station_input->text());
+        db.commit();
     } catch (const DatabaseError &error) {
         // The session is rolled back and usable: the operator may try again or cancel.
         show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save category: %1").arg(error.message()));

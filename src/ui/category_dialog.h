@@ -21,6 +21,7 @@ public:
 
     QLineEdit *name_input = nullptr;
     QSpinBox *order_input = nullptr;
+    QLineEdit *station_input = nullptr; // the kitchen station; empty: none
 
     void save_category();
 

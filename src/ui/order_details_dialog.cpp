@@ -64,6 +64,13 @@ void OrderDetailsDialog::setup_ui()
     }
     lines_area->setWidget(container);
     layout->addWidget(lines_area);
+    if (!details.kitchen_note.isEmpty()) {
+        // Below the items, as typed: plain text, wrapped.
+        QLabel *note = text_label(details.kitchen_note, this);
+        note->setObjectName(QStringLiteral("KitchenNote"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
 
     QLabel *summary = text_label(details.summary, this);
     summary->setAlignment(Qt::AlignRight);

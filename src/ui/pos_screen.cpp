@@ -239,6 +239,12 @@ QWidget *POSScreen::build_cart_panel()
     layout->addWidget(transparent_scroll_area(panel, lines, QStringLiteral("Cart")), 1);
     CartItemWidget::host_lines(lines); // one sheet for every line of the cart
 
+    kitchen_note_input = new QLineEdit(panel);
+    kitchen_note_input->setPlaceholderText(QStringLiteral("e.g. no onions, extra spicy"));
+    kitchen_note_input->setStyleSheet(looks::input_field(5, true));
+    layout->addWidget(field_label(QStringLiteral("Note for the kitchen"), kitchen_note_input, panel));
+    layout->addWidget(kitchen_note_input);
+
     build_totals(panel, layout);
 
     auto *pay_row = new QHBoxLayout;
@@ -653,6 +659,7 @@ void POSScreen::clear_cart()
 {
     cart.clear();
     discard_all(cart_layout);
+    kitchen_note_input->clear();
     calculate_totals();
 }
 
@@ -706,7 +713,8 @@ void POSScreen::checkout()
     }
 
     const auto [order, error] = OrderService::create_order(1, get_order_type(), table_id, customer.id, cart, totals.subtotal,
-                                                           totals.tax, totals.discount, totals.grand_total, payments);
+                                                           totals.tax, totals.discount, totals.grand_total, payments,
+                                                           kitchen_note_input->text().trimmed());
     if (!order) {
         show_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save order: %1").arg(error));
         return;

@@ -59,6 +59,7 @@ public:
     QPushButton *delivery_btn = nullptr;
     QPushButton *clear_btn = nullptr;
     QLineEdit *discount_input = nullptr;
+    QLineEdit *kitchen_note_input = nullptr; // stored as the order's note; cleared with the cart
     QLabel *subtotal_label = nullptr;
     QLabel *gst_title_label = nullptr;
     ShiftPanel *shift_panel = nullptr;

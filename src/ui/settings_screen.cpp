@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/settings_tax_invoice_group.h"
 #include "ui/settings_printing_group.h"
+#include "ui/settings_kitchen_group.h"
 #include "utils/constants.h"
 #include "utils/settings_manager.h"
 
@@ -99,6 +100,10 @@ void SettingsScreen::setup_ui()
     tax_invoice_group = new SettingsTaxInvoiceGroup(this);
     layout->addWidget(tax_invoice_group);
 
+    layout->addSpacing(10);
+    kitchen_group = new SettingsKitchenGroup(this);
+    layout->addWidget(kitchen_group);
+
     layout->addSpacing(20);
     auto *actions = new QHBoxLayout();
     actions->addStretch();
@@ -134,6 +139,7 @@ void SettingsScreen::load_settings()
         printer_name->setText(values.printer_name);
         gst_pct->setText(values.gst_percentage);
         currency_symbol->setText(values.currency_symbol);
+        kitchen_group->load_settings();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
@@ -146,6 +152,8 @@ void SettingsScreen::save_settings()
     QString refusal = SettingsService::gst_refusal(values.gst_percentage);
     if (refusal.isEmpty())
         refusal = tax_invoice::refusal(tax_values);
+    if (refusal.isEmpty())
+        refusal = kitchen_group->refusal();
     if (!refusal.isEmpty()) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Invalid Input"), refusal);
         return;
@@ -155,6 +163,7 @@ void SettingsScreen::save_settings()
         printing->store(session);
         tax_invoice::save(session, tax_values);
         SettingsService::save(session, values); // commits every group together
+        kitchen_group->save_settings();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
         return;

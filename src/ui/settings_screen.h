@@ -6,6 +6,7 @@ class QLineEdit;
 class SettingsTaxInvoiceGroup;
 class SettingsPrintingGroup;
 class QShowEvent;
+class SettingsKitchenGroup;
 
 // The "System Settings" page: the shop name, GST percentage and currency symbol, and
 // the printing group with the printer name, read from the store each time the page is
@@ -23,6 +24,7 @@ public:
     QLineEdit *currency_symbol = nullptr;
     SettingsTaxInvoiceGroup *tax_invoice_group = nullptr;
     SettingsPrintingGroup *printing = nullptr;
+    SettingsKitchenGroup *kitchen_group = nullptr;
 
 public Q_SLOTS:
     void load_settings();

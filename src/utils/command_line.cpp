@@ -60,6 +60,54 @@ struct Options
     }
 };
 
+// ---- the kitchen's own window -----------------------------------------------------------
+struct KitchenOptions
+{
+    QCommandLineOption kitchen{QStringLiteral("kitchen"),
+                               QStringLiteral("Opens only the kitchen display, full screen, for a screen in the kitchen.")};
+    QCommandLineOption screen{QStringLiteral("screen"),
+                              QStringLiteral("With --kitchen: shows it on monitor <number>, counting from 1."),
+                              QStringLiteral("number")};
+    QCommandLineOption station{QStringLiteral("station"),
+                               QStringLiteral("With --kitchen: shows only the orders and lines of station <name>."),
+                               QStringLiteral("name")};
+    QCommandLineOption mute{QStringLiteral("mute"), QStringLiteral("With --kitchen: no chime for a new order.")};
+
+    void add_to(QCommandLineParser &parser) const
+    {
+        parser.addOption(kitchen);
+        parser.addOption(screen);
+        parser.addOption(station);
+        parser.addOption(mute);
+    }
+
+    // Fills the request's kitchen fields; the reason for a refusal, or empty.
+    QString read(const QCommandLineParser &parser, CommandLineRequest &request) const
+    {
+        request.kitchen = parser.isSet(kitchen);
+        if (!request.kitchen) {
+            for (const QCommandLineOption *option : {&screen, &station, &mute})
+                if (parser.isSet(*option))
+                    return QStringLiteral("--%1 needs --kitchen.").arg(option->names().constFirst());
+            return QString();
+        }
+        if (parser.isSet(screen)) {
+            bool ok = false;
+            request.kitchen_screen = parser.value(screen).toInt(&ok);
+            if (!ok || request.kitchen_screen < 1)
+                return QStringLiteral("The screen number must be a whole number from 1.");
+        }
+        if (parser.isSet(station)) {
+            request.kitchen_station = parser.value(station).trimmed();
+            if (request.kitchen_station.isEmpty())
+                return QStringLiteral("The station name must not be empty.");
+        }
+        request.kitchen_mute = parser.isSet(mute);
+        return QString();
+    }
+};
+// ------------------------------------------------------------------------------------------
+
 CommandLineRequest refuse(const QString &reason)
 {
     CommandLineRequest r;
@@ -96,6 +144,8 @@ CommandLineRequest parse_command_line(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Tavolix, a point-of-sale program for one restaurant counter."));
     const Options options;
     options.add_to(parser);
+    const KitchenOptions kitchen_options;
+    kitchen_options.add_to(parser);
 
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
@@ -130,6 +180,10 @@ CommandLineRequest parse_command_line(const QStringList &arguments)
         if (request.restore_file.isEmpty())
             return refuse(QStringLiteral("The file to restore must not be empty."));
     }
+    if (const QString refusal = kitchen_options.read(parser, request); !refusal.isEmpty())
+        return refuse(refusal);
+    if (request.kitchen && request.action != CommandLineRequest::Action::Start)
+        return refuse(QStringLiteral("--kitchen cannot be given with --set-admin-password or --backup-now."));
     return request;
 }
 

@@ -30,6 +30,12 @@ struct CommandLineRequest
     QString data_dir; // --data-dir as given (relative to the working directory); empty: not given
     QString backup_file; // --backup-now as given (relative to the working directory)
     QString restore_file; // --restore as given (relative to the working directory)
+
+    // ---- the kitchen's own window: --kitchen [--screen N] [--station NAME] [--mute] ----
+    bool kitchen = false;    // only the kitchen display, full screen
+    int kitchen_screen = 0;  // the monitor, counting from 1; 0: the primary one
+    QString kitchen_station; // only this station's orders and lines; empty: the whole kitchen
+    bool kitchen_mute = false;
 };
 
 // Parses the program's arguments (the first one being the program itself). Qt's own

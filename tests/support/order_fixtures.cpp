@@ -36,7 +36,7 @@ Order store_order(const OrderSpec &spec)
     order.grand_total = spec.grand_total;
     order.customer_id = spec.customer_id;
     order.table_id = spec.table_id;
-    order.notes = QString();
+    order.notes = spec.notes.value_or(QString());
     Order &stored = session.add(order);
     session.flush();
     for (const LineSpec &line : spec.lines) {

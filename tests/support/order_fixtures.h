@@ -32,6 +32,7 @@ struct OrderSpec
     std::optional<qint64> customer_id;
     std::optional<qint64> table_id;
     std::vector<LineSpec> lines;
+    std::optional<QString> notes; // the note for the kitchen
 };
 
 // 14:05:00 UTC on 5 Sep 2026 plus `minutes` minutes.
