@@ -4,10 +4,12 @@
 
 #include "database/db.h"
 #include "services/printer_service.h"
+#include "services/kitchen_stations.h"
 #include "services/printing/cups_client.h"
 #include "services/printing/escpos_job.h"
 #include "services/printing/page_raster.h"
 #include "services/printing/print_dispatch.h"
+#include "utils/settings_manager.h"
 #include "support/escpos_reader.h"
 #include "support/order_fixtures.h"
 #include "support/pdf_text.h"
@@ -240,11 +242,18 @@ private Q_SLOTS:
         session.update(order, {QStringLiteral("notes")});
         session.commit();
 
-        StationPrinter bar;
+        // The drinks belong to the bar's station, whose queue the printing settings name;
+        // the pizzas' station has no queue of its own and prints in the kitchen.
         if (stations) {
             const qint64 drinks = session.query<Category>().where(QStringLiteral("name"), QStringLiteral("Drinks")).first()->id;
-            bar = [drinks](const TicketLine &line) { return line.category_id == drinks ? QStringLiteral("Bar") : QString(); };
+            const qint64 pizza = session.query<Category>().where(QStringLiteral("name"), QStringLiteral("Pizza")).first()->id;
+            KitchenStations::set_station(session, drinks, QStringLiteral("Bar"));
+            KitchenStations::set_station(session, pizza, QStringLiteral("Oven"));
+            settings::upsert(session, QStringLiteral("station_printers"), QStringLiteral(" Bar = Bar , Grill="));
+            session.commit();
         }
+        const StationPrinter bar = station_printers(session);
+        QCOMPARE(bool(bar), stations);
         PrintSettings settings;
         settings.kitchen_printer = QStringLiteral("Kitchen");
         const auto routes = kitchen_routes(ticket_lines(session, order), settings.kitchen_printer, bar);

@@ -69,6 +69,9 @@ SettingsPrintingGroup::SettingsPrintingGroup(QWidget *parent) : QGroupBox(QStrin
     kitchen_printer->lineEdit()->setAccessibleName(QStringLiteral("Kitchen Printer"));
     kitchen_language = language_list();
     add_row(QStringLiteral("Kitchen Printer Language:"), kitchen_language);
+    station_printers = new QLineEdit(this);
+    station_printers->setPlaceholderText(QStringLiteral("e.g. Bar=BarPrinter, Grill=GrillPrinter"));
+    add_row(QStringLiteral("Station Printers:"), station_printers);
     open_drawer = new QCheckBox(QStringLiteral("Open the cash drawer on cash sales"), this);
     open_drawer->setAccessibleName(open_drawer->text());
     form->addRow(QString(), open_drawer);
@@ -90,6 +93,7 @@ void SettingsPrintingGroup::load(Session &session)
     kitchen_printer->setEditText(stored.kitchen_printer);
     choose(kitchen_language, int(stored.kitchen_language));
     open_drawer->setChecked(stored.open_drawer);
+    station_printers->setText(stored.station_printers);
 }
 
 void SettingsPrintingGroup::list_queues()
@@ -109,6 +113,7 @@ printing::PrintSettings SettingsPrintingGroup::values() const
     v.kitchen_printer = kitchen_printer->currentText();
     v.kitchen_language = Language(kitchen_language->currentData().toInt());
     v.open_drawer = open_drawer->isChecked();
+    v.station_printers = station_printers->text();
     return v;
 }
 

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class Session;
 
@@ -24,6 +25,7 @@ public:
     QComboBox *receipt_language = nullptr;
     QComboBox *paper_width = nullptr;
     QComboBox *kitchen_printer = nullptr;
+    QLineEdit *station_printers = nullptr;
     QComboBox *kitchen_language = nullptr;
     QCheckBox *open_drawer = nullptr;
     QPushButton *test_page_btn = nullptr;

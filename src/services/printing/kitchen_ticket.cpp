@@ -1,5 +1,8 @@
 #include "services/printing/kitchen_ticket.h"
 
+#include "services/kitchen_stations.h"
+#include "services/printing/print_settings.h"
+
 #include "database/db.h"
 #include "services/printer_service.h"
 #include "utils/format.h"
@@ -67,9 +70,19 @@ std::vector<KitchenRoute> kitchen_routes(const std::vector<TicketLine> &lines, c
     return routes;
 }
 
-StationPrinter station_printers(Session &)
+StationPrinter station_printers(Session &session)
 {
-    return {};
+    const QHash<QString, QString> printers = station_printer_map(load_print_settings(session).station_printers);
+    if (printers.isEmpty())
+        return {};
+    // A line of a category with a station that has a printer goes there; any other line
+    // (no station, or a station without a printer) to the kitchen printer.
+    return [stations = KitchenStations::stations_by_category(session), printers](const TicketLine &line) {
+        if (!line.category_id)
+            return QString();
+        const auto station = stations.find(*line.category_id);
+        return station == stations.end() ? QString() : printers.value(station->second);
+    };
 }
 
 TicketOrder ticket_order(Session &session, const Order &order)

@@ -49,8 +49,8 @@ using StationPrinter = std::function<QString(const TicketLine &)>;
 std::vector<KitchenRoute> kitchen_routes(const std::vector<TicketLine> &lines, const QString &kitchen_printer,
                                          const StationPrinter &station_printer = {});
 
-// Where the stations send each line. No station names a printer yet, so every line
-// goes to the kitchen printer; stations that name printers answer here.
+// Where the stations send each line: the queue that the printing settings name for the
+// line's category's station, else the kitchen printer.
 StationPrinter station_printers(Session &session);
 
 // The stored order and its lines, in stored order, read through `session` in a fixed

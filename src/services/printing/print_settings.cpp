@@ -13,6 +13,7 @@ const QString kLanguage = QStringLiteral("printer_language");
 const QString kPaperWidth = QStringLiteral("paper_width");
 const QString kKitchenPrinter = QStringLiteral("kitchen_printer_name");
 const QString kKitchenLanguage = QStringLiteral("kitchen_printer_language");
+const QString kStationPrinters = QStringLiteral("station_printers");
 const QString kOpenDrawer = QStringLiteral("open_cash_drawer");
 const QString kEscPos = QStringLiteral("ESC/POS");
 } // namespace
@@ -37,6 +38,7 @@ PrintSettings load_print_settings(Session &session)
     values.kitchen_printer = stored.value(kKitchenPrinter).trimmed();
     values.kitchen_language = language_of(stored.value(kKitchenLanguage));
     values.open_drawer = stored.value(kOpenDrawer) == QLatin1String("true");
+    values.station_printers = stored.value(kStationPrinters).trimmed();
     return values;
 }
 
@@ -47,6 +49,21 @@ void store_print_settings(Session &session, const PrintSettings &values)
     settings::upsert(session, kKitchenPrinter, values.kitchen_printer);
     settings::upsert(session, kKitchenLanguage, language_text(values.kitchen_language));
     settings::upsert(session, kOpenDrawer, values.open_drawer ? QStringLiteral("true") : QStringLiteral("false"));
+    settings::upsert(session, kStationPrinters, values.station_printers.trimmed());
+}
+
+QHash<QString, QString> station_printer_map(const QString &text)
+{
+    QHash<QString, QString> map;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString station = piece.left(equals).trimmed(), printer = piece.mid(equals + 1).trimmed();
+        if (!station.isEmpty() && !printer.isEmpty())
+            map.insert(station, printer);
+    }
+    return map;
 }
 
 } // namespace printing

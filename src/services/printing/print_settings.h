@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class Session;
@@ -22,7 +23,14 @@ struct PrintSettings
     QString kitchen_printer;                   // kitchen_printer_name; empty: no tickets
     Language kitchen_language = Language::Pdf; // kitchen_printer_language
     bool open_drawer = false;                  // open_cash_drawer: "true" or "false"
+    // station_printers: "Bar=BarQueue, Grill=Kitchen2": the queue of each kitchen station
+    // that has one of its own; a station not named prints on the kitchen printer.
+    QString station_printers;
 };
+
+// The station -> queue pairs of a station_printers text; names are trimmed, and a piece
+// without "=" or with an empty side is left out.
+QHash<QString, QString> station_printer_map(const QString &text);
 
 QString language_text(Language language);
 Language language_of(const QString &text); // PDF for anything but "ESC/POS"
