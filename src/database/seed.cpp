@@ -4,7 +4,6 @@
 #include "utils/password_hash.h"
 
 #include <QMap>
-#include <QSet>
 
 #include <iostream>
 
@@ -30,14 +29,6 @@ const SampleProduct kProducts[] = {
     {"Vanilla Ice Cream", "Desserts", 80},  {"Chocolate Ice Cream", "Desserts", 90},
 };
 
-bool table_has_column(Session &session, const QString &table, const QString &column)
-{
-    for (const auto &row : session.select_rows(QStringLiteral("PRAGMA table_info(%1)").arg(quote_identifier(table))))
-        if (row.value(1).toString() == column)
-            return true;
-    return false;
-}
-
 const char *const kCategories[] = {"Pizza", "Burger", "Sandwich", "Snacks", "Pasta", "Drinks", "Desserts"};
 
 QByteArray initial_admin_password()
@@ -51,23 +42,19 @@ QByteArray initial_admin_password()
 void create_missing_tables()
 {
     Session session = SessionLocal();
-    session.execute_now(QStringLiteral("BEGIN"));
+    StoreConnection &store = session.connection();
+    const QStringList existing = store.table_names();
+    store.begin();
     try {
         for (const TableDefinition &table : Base::tables()) {
-            const auto found = session.select_rows(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table.name});
-            if (!found.empty())
+            if (existing.contains(table.name))
                 continue;
-            session.execute_now(table.create_sql);
-            for (const QString &index : table.index_sql)
-                session.execute_now(index);
+            for (const QString &sql : store.create_table_statements(table))
+                store.execute(sql);
         }
-        session.execute_now(QStringLiteral("COMMIT"));
+        store.commit();
     } catch (...) {
-        try {
-            session.execute_now(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        store.rollback();
         throw;
     }
     create_read_indexes();
@@ -76,35 +63,31 @@ void create_missing_tables()
 bool create_read_indexes()
 {
     Session session = SessionLocal();
-    QSet<QString> present;
-    for (const auto &row : session.select_rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
-        present.insert(row.value(0).toString());
+    StoreConnection &store = session.connection();
+    const QStringList present = store.index_names();
     QStringList missing;
     for (const ReadIndex &index : Base::read_indexes()) {
         // A table of an older layout without the column has nothing for the index to serve.
-        if (!present.contains(index.name()) && table_has_column(session, index.table, index.column))
+        if (!present.contains(index.name()) && store.column_names(index.table).contains(index.column))
             missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(index.name(), index.table, quote_identifier(index.column));
     }
     if (missing.isEmpty())
         return true;
     try {
-        // A file another program keeps locked is not waited for long: the indexes only
+        // A store another program keeps locked is not waited for long: the indexes only
         // make reads faster.
-        session.execute_now(QStringLiteral("PRAGMA busy_timeout = 1000"));
-        session.execute_now(QStringLiteral("BEGIN"));
+        store.set_lock_wait(1000);
+        store.begin();
         for (const QString &sql : missing)
-            session.execute_now(sql);
-        session.execute_now(QStringLiteral("COMMIT"));
-        session.execute_now(QStringLiteral("PRAGMA busy_timeout = 5000"));
+            store.execute(sql);
+        store.commit();
+        store.set_lock_wait(5000);
         return true;
     } catch (const DatabaseError &e) {
+        store.rollback();
         try {
-            session.execute_now(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        try {
-            session.execute_now(QStringLiteral("PRAGMA busy_timeout = 5000"));
+            store.set_lock_wait(5000);
         } catch (...) {
         }
         static bool told = false;
