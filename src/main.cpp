@@ -4,6 +4,8 @@
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
+#include "database/store_commands.h"
+#include "database/store_locator.h"
 #include "services/backup_service.h"
 #include "ui/splash_screen.h"
 #include "ui/program_fonts.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <iostream>
@@ -32,13 +35,31 @@ namespace {
     std::exit(1);
 }
 
+// A server store that does not answer at start: one line on the standard error and a
+// box that names the server and libpq's reason; nothing else is made or touched.
+[[noreturn]] void fail_server_start(const QString &message, int argc, char *argv[])
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, QStringLiteral("Database Error"), message);
+    std::exit(1);
+}
+
+// The store of this run, as the failure messages name it.
+QString store_name()
+{
+    return engine().is_server() ? redacted_locator(engine().path()) : Config::DB_PATH();
+}
+
 // Steps 1 and 2 of the start: the data, media and database directories and the engine.
 // Throws std::runtime_error naming the path that cannot be made.
-void prepare_store()
+void prepare_store(const QString &locator)
 {
     Config::create_directories();
-    make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
-    engine().setup(Config::DATABASE_URI());
+    if (!is_server_locator(locator))
+        make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
+    engine().setup(locator);
 }
 
 } // namespace
@@ -49,7 +70,7 @@ void init_app()
     try {
         seed_database();
     } catch (const std::exception &e) {
-        fail_start(QStringLiteral("%1: %2").arg(Config::DB_PATH(), QString::fromUtf8(e.what())));
+        fail_start(QStringLiteral("%1: %2").arg(store_name(), redacted_locator(QString::fromUtf8(e.what()))));
     }
 }
 
@@ -68,6 +89,8 @@ int main(int argc, char *argv[])
     case CommandLineRequest::Action::Start:
     case CommandLineRequest::Action::SetAdminPassword:
     case CommandLineRequest::Action::BackupNow:
+    case CommandLineRequest::Action::Connect:
+    case CommandLineRequest::Action::CopyStore:
         break;
     }
     // The paths read the data directory from the environment; the option takes its place
@@ -75,21 +98,38 @@ int main(int argc, char *argv[])
     if (!request.data_dir.isEmpty())
         qputenv("TAVOLIX_DATA_DIR", QFile::encodeName(request.data_dir));
 
+    // The store commands of whoever sets up a shop; no window.
+    if (request.action == CommandLineRequest::Action::Connect)
+        return run_connect(request.store_target, std::cout, std::cerr);
+    if (request.action == CommandLineRequest::Action::CopyStore)
+        return run_copy_store(request.store_target, std::cout, std::cerr);
+    const QString locator = resolve_store_locator(request.database);
+
     // The two commands of whoever installs and looks after the program; neither opens a
     // window. The password is read first, so that a refused one makes nothing at all.
     if (request.action == CommandLineRequest::Action::SetAdminPassword) {
-        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [] {
-            prepare_store();
+        return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()}, [&locator] {
+            prepare_store(locator);
             seed_database();
         });
     }
-    if (request.action == CommandLineRequest::Action::BackupNow)
+    if (request.action == CommandLineRequest::Action::BackupNow) {
+        engine().setup(locator);
         return BackupService::run_backup_now(Config::DB_PATH(), request.backup_file, std::cout, std::cerr);
+    }
 
     // 1. Paths, data and media directories. 2. The data store: its folder and engine (no
     // file opened yet).
+    if (is_server_locator(locator)) {
+        engine().setup(locator);
+        try {
+            Session probe = SessionLocal();
+        } catch (const std::exception &e) {
+            fail_server_start(QString::fromUtf8(e.what()), argc, argv);
+        }
+    }
     try {
-        prepare_store();
+        prepare_store(locator);
     } catch (const std::exception &e) {
         fail_start(QString::fromUtf8(e.what()));
     }

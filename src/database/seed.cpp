@@ -102,11 +102,17 @@ bool create_read_indexes()
 
 void seed_database()
 {
+    if (seed_store())
+        std::cout << "Database seeded successfully." << std::endl;
+}
+
+bool seed_store()
+{
     create_missing_tables();
 
     Session session = SessionLocal();
     if (session.query<User>().where(QStringLiteral("username"), QStringLiteral("admin")).first())
-        return;
+        return false;
 
     User admin;
     admin.username = QStringLiteral("admin");
@@ -153,5 +159,5 @@ void seed_database()
         session.add(t);
     }
     session.commit();
-    std::cout << "Database seeded successfully." << std::endl;
+    return true;
 }

@@ -8,6 +8,9 @@
 // random secret that is never shown is hashed instead. Only the bcrypt hash is stored.
 void seed_database();
 
+// The same without the console line; true when the first-run content was stored.
+bool seed_store();
+
 // Creates every table of the schema that the file lacks, with its indexes; existing
 // tables are left exactly as they are. Then adds the read indexes (below).
 void create_missing_tables();

@@ -1,6 +1,8 @@
 #include "services/backup_service.h"
 
 #include "config.h"
+#include "database/db.h"
+#include "database/postgres/pg_dump.h"
 #include "utils/local_time.h"
 
 #include <QDir>
@@ -171,6 +173,8 @@ void BackupService::remove_old_copies(const QString &dir, int keep)
 bool BackupService::daily_backup(const QString &db_path, const QString &dir, const CivilTime &today,
                                  const std::atomic<bool> *stop)
 {
+    if (engine().is_server())
+        return false; // the server's own backups keep a shared store, not a file copy
     make_directory(dir);
     remove_stale_temporaries(dir);
     const QString target = QDir(dir).filePath(daily_file_name(today));
@@ -185,6 +189,8 @@ bool BackupService::daily_backup(const QString &db_path, const QString &dir, con
 
 int BackupService::run_backup_now(const QString &db_path, const QString &file, std::ostream &out, std::ostream &err)
 {
+    if (engine().is_server())
+        return run_pg_dump(engine().path(), file, out, err);
     const QFileInfo target(file);
     if (file.isEmpty() || target.isDir()) {
         err << "The backup needs a file name." << std::endl;

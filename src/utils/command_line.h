@@ -17,6 +17,8 @@ struct CommandLineRequest
         Refuse, // write `text` to the standard error and end with `exit_code`
         SetAdminPassword, // ask for the administrator's new password, store it, end
         BackupNow,        // write one copy of the database to `backup_file`, end
+        Connect,          // make `store_target` the store of later runs (store.conf), end
+        CopyStore,        // copy the local file's rows into the server store `store_target`, end
     };
 
     Action action = Action::Start;
@@ -24,6 +26,8 @@ struct CommandLineRequest
     int exit_code = 0;
     QString data_dir; // --data-dir as given (relative to the working directory); empty: not given
     QString backup_file; // --backup-now as given (relative to the working directory)
+    QString database;    // --database: the store of this run only; empty: not given
+    QString store_target; // --connect (a URL, or "local") and --copy-store-to (a URL)
 };
 
 // Parses the program's arguments (the first one being the program itself). Qt's own

@@ -189,3 +189,76 @@ void PgConnection::set_lock_wait(int milliseconds)
 {
     execute(QStringLiteral("SET lock_timeout = %1").arg(milliseconds));
 }
+
+namespace {
+
+// A value in COPY's text form: \N for NULL, backslash escapes for the separators.
+void append_copy_value(QByteArray &line, const QVariant &v)
+{
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull())) {
+        line += "\\N";
+        return;
+    }
+    QByteArray text;
+    switch (v.typeId()) {
+    case QMetaType::Bool: text = v.toBool() ? "1" : "0"; break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong: text = QByteArray::number(v.toLongLong()); break;
+    case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); break;
+    default: text = v.toString().toUtf8(); break;
+    }
+    for (const char c : text) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c; break;
+        }
+    }
+}
+
+} // namespace
+
+void PgConnection::copy_rows(const QString &table, const QStringList &columns,
+                             const std::function<bool(QVector<QVariant> &)> &next_row)
+{
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << quote_identifier(c);
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quote_identifier(table), quoted.join(QStringLiteral(", "))).toUtf8();
+    PGresult *start = PQexec(conn_, sql.constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const QString text = pg_error_text(conn_, start);
+        PQclear(start);
+        throw DatabaseError(text.toStdString());
+    }
+    PQclear(start);
+    QByteArray chunk;
+    QVector<QVariant> values(columns.size());
+    bool sent = true;
+    while (sent && next_row(values)) {
+        for (int i = 0; i < values.size(); ++i) {
+            if (i)
+                chunk += '\t';
+            append_copy_value(chunk, values[i]);
+        }
+        chunk += '\n';
+        if (chunk.size() > (1 << 16)) {
+            sent = PQputCopyData(conn_, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+    }
+    if (sent && !chunk.isEmpty())
+        sent = PQputCopyData(conn_, chunk.constData(), int(chunk.size())) == 1;
+    PQputCopyEnd(conn_, sent ? nullptr : "the copy was broken off");
+    PGresult *end = PQgetResult(conn_);
+    const bool ok = PQresultStatus(end) == PGRES_COMMAND_OK;
+    const QString text = ok ? QString() : pg_error_text(conn_, end);
+    PQclear(end);
+    while (PGresult *rest = PQgetResult(conn_))
+        PQclear(rest);
+    if (!ok)
+        throw DatabaseError(text.toStdString());
+}

@@ -40,6 +40,12 @@ public:
     QStringList create_table_statements(const TableDefinition &table) override;
     void set_lock_wait(int milliseconds) override;
 
+    // Appends rows to a table through COPY, inside the open transaction: the fast way
+    // in for a whole store. `next_row` fills the values of one row in `columns` order and
+    // returns false after the last row.
+    void copy_rows(const QString &table, const QStringList &columns,
+                   const std::function<bool(QVector<QVariant> &)> &next_row);
+
     // For the statements of this connection.
     pg_conn *handle() const { return conn_; }
     // Grows by one at every reconnection: statements prepared before are gone.
