@@ -25,8 +25,8 @@ qint64 CustomerService::next_customer_id(Session &session)
     // the key of customers, ix_orders_customer_id.
     session.flush();
     const auto rows = session.select_rows(QStringLiteral(
-        "SELECT MAX(COALESCE((SELECT MAX(id) FROM customers), 0), "
-        "COALESCE((SELECT MAX(customer_id) FROM orders), 0)) + 1"));
+        "SELECT COALESCE(MAX(k), 0) + 1 FROM (SELECT MAX(id) AS k FROM customers "
+        "UNION ALL SELECT MAX(customer_id) FROM orders) AS keys"));
     const qint64 next = rows.empty() ? 1 : rows.front().value(0).toLongLong();
     return next < 1 ? 1 : next;
 }

@@ -69,6 +69,16 @@ QString pg_error_text(pg_conn *conn, const pg_result *result)
     if (state && qstrcmp(state, "23502") == 0 && !table.isEmpty())
         return QStringLiteral("NOT NULL constraint failed: %1.%2")
             .arg(table, QString::fromUtf8(PQresultErrorField(result, PG_DIAG_COLUMN_NAME)));
+    if (state && qstrcmp(state, "55P03") == 0)
+        return QStringLiteral("database is locked"); // another till holds the rows past the lock wait
+    // A missing table or column reads as SQLite says it ("no such table: orders").
+    if (state && (qstrcmp(state, "42P01") == 0 || qstrcmp(state, "42703") == 0) && primary) {
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        const QRegularExpressionMatch name = quoted.match(QString::fromUtf8(primary));
+        if (name.hasMatch())
+            return (qstrcmp(state, "42P01") == 0 ? QStringLiteral("no such table: ") : QStringLiteral("no such column: "))
+                   + name.captured(1);
+    }
     if (primary && *primary)
         return QString::fromUtf8(primary);
     const QString message = first_line(QString::fromUtf8(conn ? PQerrorMessage(conn) : ""));
