@@ -60,7 +60,7 @@ int run_pg_dump(const QString &locator, const QString &file, std::ostream &out, 
                          QStringLiteral("--file=") + target.absoluteFilePath(), QStringLiteral("--dbname=") + plain});
     dump.waitForFinished(-1);
     if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-        QString reason = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        QString reason = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed().section(QLatin1Char('\n'), 0, 0);
         if (reason.isEmpty())
             reason = dump.errorString();
         err << "The backup could not be written: " << redacted_locator(reason).toStdString() << std::endl;
