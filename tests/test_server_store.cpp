@@ -149,6 +149,7 @@ private Q_SLOTS:
     void explicit_keys_keep_the_sequence_ahead();
     void writing_commits_are_noticed();
     void server_lost_during_a_checkout();
+    void the_watcher_comes_back_with_the_server();
     void copy_of_a_generated_store();
     void connect_command();
     void a_password_is_never_shown_data();
@@ -360,6 +361,35 @@ void ServerStoreTest::server_lost_during_a_checkout()
     s.close();
     ConnectionPool::instance().drain(); // before the cluster goes
     engine().setup(data.locator());
+}
+
+void ServerStoreTest::the_watcher_comes_back_with_the_server()
+{
+    PrivateCluster cluster;
+    QVERIFY(cluster.ok());
+    PgChangeWatcher watcher(cluster.url());
+    QVERIFY(!watcher.poll());
+    QVERIFY(cluster.stop());
+    // Lost: no poll blocks, and none tells of a change while the server is away.
+    QElapsedTimer clock;
+    clock.start();
+    bool changed = false;
+    for (int i = 0; i < 20; ++i) {
+        changed = changed || watcher.poll();
+        QTest::qWait(20);
+    }
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!changed);
+    QVERIFY(cluster.start());
+    // Back: what was notified meanwhile is lost, so the first poll that listens again
+    // reports a change; then only real changes do.
+    clock.restart();
+    while (!changed && clock.elapsed() < 10000) {
+        changed = watcher.poll();
+        QTest::qWait(20);
+    }
+    QVERIFY(changed);
+    QVERIFY(!watcher.poll());
 }
 
 void ServerStoreTest::copy_of_a_generated_store()
