@@ -152,6 +152,7 @@ private Q_SLOTS:
     void the_watcher_comes_back_with_the_server();
     void copy_of_a_generated_store();
     void connect_command();
+    void a_server_away_at_start_is_told_and_nothing_made();
     void a_password_is_never_shown_data();
     void a_password_is_never_shown();
 };
@@ -469,6 +470,39 @@ void ServerStoreTest::connect_command()
     QCOMPARE(run.exit_code, 0);
     QVERIFY(!QFile::exists(conf));
     drop_test_database(db);
+}
+
+void ServerStoreTest::a_server_away_at_start_is_told_and_nothing_made()
+{
+    QTemporaryDir sandbox;
+    const QString data = QDir(sandbox.path()).filePath(QStringLiteral("data"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TAVOLIX_BINARY),
+                  {QStringLiteral("--data-dir"), data, QStringLiteral("--database"),
+                   QStringLiteral("postgresql://till:s3cret-word@127.0.0.1:1/shop")});
+    QVERIFY(program.waitForStarted());
+    // One line on the standard error, then the box (which holds the process until it is
+    // answered; the test ends the process instead).
+    QString err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains(QLatin1Char('\n')) && clock.elapsed() < 15000) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    const QString line = err.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(line.startsWith(QLatin1String("Cannot reach the database server at 127.0.0.1:1 (database shop): ")), qPrintable(line));
+    QVERIFY(line.contains(QLatin1String("Connection refused")));
+    QVERIFY(!err.contains(QLatin1String("s3cret")));
+    QTest::qWait(300);
+    QVERIFY(program.state() == QProcess::Running); // the box is up
+    program.kill();
+    program.waitForFinished();
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString()); // not even the first console line
+    QVERIFY(!QFileInfo::exists(data));                                      // nothing made
 }
 
 void ServerStoreTest::a_password_is_never_shown_data()
