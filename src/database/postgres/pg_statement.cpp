@@ -94,7 +94,16 @@ PgStatement::PgStatement(PgConnection &connection, const QString &sql)
     }));
 }
 
-PgStatement::~PgStatement() { PQclear(result_); }
+PgStatement::~PgStatement()
+{
+    PQclear(result_);
+    // A statement made for one use (a catalogue look-up, a tool's count) is not left
+    // prepared on a connection that serves on.
+    PGconn *conn = connection_.handle();
+    if (prepared_generation_ == connection_.generation() && PQstatus(conn) == CONNECTION_OK
+        && PQtransactionStatus(conn) != PQTRANS_INERROR)
+        PQclear(PQexec(conn, ("DEALLOCATE " + name_).constData()));
+}
 
 void PgStatement::set_parameter(int index, QByteArray value, bool null)
 {
