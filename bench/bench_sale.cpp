@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -248,6 +250,169 @@ private:
     std::unique_ptr<FloorStatement> begin_, commit_, set_prefix_, read_prefix_, insert_order_, read_product_, insert_line_,
         update_stock_, insert_stock_, insert_payment_;
 };
+
+// ---- the server floor: the same statements through bare libpq ------------------------------
+
+class PgFloorLane
+{
+public:
+    explicit PgFloorLane(const QString &url) : ids_(prepare_store(url))
+    {
+        conn_ = PQconnectdb(url.toUtf8().constData());
+        if (PQstatus(conn_) != CONNECTION_OK)
+            throw std::runtime_error(PQerrorMessage(conn_));
+        prepare("set_prefix", "UPDATE settings SET value = $1 WHERE key = 'invoice_prefix'");
+        prepare("read_prefix", "SELECT key, value FROM settings WHERE key = $1 LIMIT 1");
+        prepare("insert_order", "INSERT INTO orders (invoice_no, date_time, customer_id, table_id, user_id, order_type, "
+                                "subtotal, discount_amount, tax_amount, grand_total, status, payment_status, notes) "
+                                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) RETURNING id");
+        prepare("read_product", "SELECT id, name, category_id, sku, barcode, description, selling_price, cost_price, "
+                                "gst_rate, image_path, is_active, track_inventory, current_stock, minimum_stock "
+                                "FROM products WHERE id = $1 LIMIT 1");
+        prepare("insert_line", "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, notes) "
+                               "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id");
+        prepare("update_stock", "UPDATE products SET current_stock = $1 WHERE id = $2");
+        prepare("insert_payment", "INSERT INTO payments (order_id, method, amount, transaction_no, date_time) "
+                                  "VALUES ($1, $2, $3, $4, $5) RETURNING id");
+    }
+    ~PgFloorLane() { PQfinish(conn_); }
+    PgFloorLane(const PgFloorLane &) = delete;
+    PgFloorLane &operator=(const PgFloorLane &) = delete;
+
+    double sale(int n)
+    {
+        exec("set_prefix", {prefix_of("F", n).toStdString()});
+        const auto start = std::chrono::steady_clock::now();
+        simple("BEGIN");
+        std::string prefix = "INV-";
+        {
+            PGresult *r = exec_result("read_prefix", {std::string("invoice_prefix")});
+            if (PQntuples(r) > 0)
+                prefix = PQgetvalue(r, 0, 1);
+            PQclear(r);
+        }
+        const Timestamp now = Clock::now_utc();
+        const std::string at = now.to_db_text().toStdString();
+        PGresult *r = exec_result("insert_order", {prefix + std::to_string(now.seconds()), at, std::nullopt,
+                                                   std::string("2"), std::string("1"), std::string("Dine In"),
+                                                   std::string("860"), std::string("0"), std::string("43"),
+                                                   std::string("903"), std::string("Preparing"), std::string("Paid"),
+                                                   std::string("")});
+        const std::string order_id = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        for (int i = 0; i < kLines; ++i) {
+            PGresult *p = exec_result("read_product", {std::to_string(ids_[i])});
+            const double price = std::stod(PQgetvalue(p, 0, 6));
+            const bool tracked = PQgetvalue(p, 0, 11)[0] == 't';
+            const double stock = std::stod(PQgetvalue(p, 0, 12));
+            PQclear(p);
+            const int qty = kSampleLines[i].qty;
+            exec("insert_line", {order_id, std::to_string(ids_[i]), std::to_string(qty), std::to_string(price),
+                                 std::to_string(qty * price), std::nullopt});
+            if (tracked)
+                exec("update_stock", {std::to_string(stock - qty), std::to_string(ids_[i])});
+        }
+        exec("insert_payment", {order_id, std::string("Cash"), std::string("500"), std::nullopt, at});
+        exec("insert_payment", {order_id, std::string("UPI"), std::string("403"), std::nullopt, at});
+        simple("NOTIFY tavolix_changes; COMMIT");
+        return elapsed_us(start);
+    }
+
+private:
+    using Values = std::vector<std::optional<std::string>>;
+    void prepare(const char *name, const char *sql)
+    {
+        PGresult *r = PQprepare(conn_, name, sql, 0, nullptr);
+        check(r);
+        PQclear(r);
+    }
+    void check(PGresult *r)
+    {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            throw std::runtime_error(PQerrorMessage(conn_));
+    }
+    PGresult *exec_result(const char *name, const Values &values)
+    {
+        std::vector<const char *> p;
+        for (const auto &v : values)
+            p.push_back(v ? v->c_str() : nullptr);
+        PGresult *r = PQexecPrepared(conn_, name, int(p.size()), p.data(), nullptr, nullptr, 0);
+        check(r);
+        return r;
+    }
+    void exec(const char *name, const Values &values) { PQclear(exec_result(name, values)); }
+    void simple(const char *sql)
+    {
+        PGresult *r = PQexec(conn_, sql);
+        check(r);
+        PQclear(r);
+    }
+
+    std::vector<qint64> ids_;
+    PGconn *conn_ = nullptr;
+};
+
+// A database of its own on the server of the PG* environment, dropped at the end.
+class BenchDatabase
+{
+public:
+    BenchDatabase(const char *name) : name_(name) { admin("CREATE DATABASE " + name_); }
+    ~BenchDatabase() { admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
+    bool ok() const { return ok_; }
+    QString url() const { return QStringLiteral("postgresql:///") + QString::fromStdString(name_); }
+
+private:
+    void admin(const std::string &sql)
+    {
+        const char *keywords[] = {"dbname", "connect_timeout", nullptr};
+        const char *values[] = {"postgres", "5", nullptr};
+        PGconn *conn = PQconnectdbParams(keywords, values, 0);
+        PGresult *r = PQexec(conn, sql.c_str());
+        ok_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok_)
+            std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
+        PQclear(r);
+        PQfinish(conn);
+    }
+    std::string name_;
+    bool ok_ = false;
+};
+
+double run_on_server()
+{
+    const QString previous_engine = engine().path();
+    double ratio = 0.0;
+    {
+        BenchDatabase service_db("tavolix_bench_sale_service");
+        BenchDatabase floor_db("tavolix_bench_sale_floor");
+        if (!service_db.ok() || !floor_db.ok()) {
+            std::printf("sale_pg: no PostgreSQL server in the PG* environment (run under pg_virtualenv)\n");
+            return 0.0;
+        }
+        {
+            ServiceLane service(service_db.url());
+            PgFloorLane floor(floor_db.url());
+            std::vector<double> service_us;
+            std::vector<double> floor_us;
+            for (int n = 0; n < kWarmUp + kSales; ++n) {
+                const double s = service.sale(n);
+                const double f = floor.sale(n);
+                if (n >= kWarmUp) {
+                    service_us.push_back(s);
+                    floor_us.push_back(f);
+                }
+            }
+            ratio = median(service_us) / median(floor_us);
+            std::printf("sale_pg_median_us: %.1f\n", median(service_us));
+            std::printf("sale_pg_libpq_floor_median_us: %.1f\n", median(floor_us));
+        }
+        engine().setup(previous_engine); // closes the kept server connections
+    }
+    return ratio;
+}
+
+static Benchmark reg_server(9, "sale_pg_vs_libpq", run_on_server);
 
 double run()
 {

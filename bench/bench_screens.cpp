@@ -6,7 +6,10 @@
 #include "bench.h"
 #include "bench_screens.h"
 
+#include "config.h"
+#include "database/connection_pool.h"
 #include "database/db.h"
+#include "database/store_copy.h"
 #include "trade_generator.h"
 #include "ui/inventory_screen.h"
 #include "ui/kitchen_screen.h"
@@ -22,6 +25,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <libpq-fe.h>
 
 #include <chrono>
 #include <cstdio>
@@ -90,7 +95,9 @@ struct Figures
     double rss_mb = -1;
 };
 
-Figures measure(qint64 orders, bool with_rss)
+// `server`: the empty PostgreSQL database the generated trade is copied into and the
+// screens read from; empty: the local file.
+Figures measure(qint64 orders, bool with_rss, const QString &server = QString())
 {
     QTemporaryDir dir;
     {
@@ -98,6 +105,14 @@ Figures measure(qint64 orders, bool with_rss)
         use_data_dir(dir.path());
     }
     generate_trade({orders, kProducts, kOpen});
+    if (!server.isEmpty()) {
+        const auto start = std::chrono::steady_clock::now();
+        copy_store(Config::DB_PATH(), server);
+        std::printf("screens_pg_copy_365k_s: %.1f\n", elapsed_ms(start) / 1000.0);
+        // The server plans with what it knows of the copied rows.
+        Session s = SessionLocal();
+        s.connection().execute(QStringLiteral("ANALYZE"));
+    }
     clear_currency_cache();
 
     Figures f;
@@ -234,5 +249,42 @@ double run()
 }
 
 static Benchmark reg(3, "kitchen_365k_vs_1k", run);
+
+bool on_server(const char *sql)
+{
+    const char *keywords[] = {"dbname", "connect_timeout", nullptr};
+    const char *values[] = {"postgres", "5", nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 0);
+    PGresult *r = PQexec(conn, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    PQfinish(conn);
+    return ok;
+}
+
+// The same screens on a year of trade stored on a PostgreSQL server of the PG*
+// environment, against an instant (100 ms).
+double run_on_server()
+{
+    on_server("DROP DATABASE IF EXISTS tavolix_bench_screens WITH (FORCE)");
+    if (!on_server("CREATE DATABASE tavolix_bench_screens")) {
+        std::printf("screens_pg: no PostgreSQL server in the PG* environment (run under pg_virtualenv)\n");
+        return 0.0;
+    }
+    const Figures f = measure(365000, false, QStringLiteral("postgresql:///tavolix_bench_screens"));
+    std::printf("kitchen_reload_60_open_pg_ms_365k: %.2f\n", f.kitchen);
+    std::printf("history_load_pg_ms_365k: %.2f\n", f.history);
+    std::printf("details_open_pg_ms_365k: %.2f\n", f.details);
+    std::printf("pos_grid_rebuild_500_pg_ms_365k: %.2f\n", f.pos_grid);
+    std::printf("menu_products_load_500_pg_ms_365k: %.2f\n", f.menu_products);
+    std::printf("inventory_load_500_pg_ms_365k: %.2f\n", f.inventory);
+    std::printf("history_pg_vs_instant: %.3f\n", f.history / kInstantMs);
+    std::printf("details_pg_vs_instant: %.3f\n", f.details / kInstantMs);
+    ConnectionPool::instance().drain();
+    on_server("DROP DATABASE IF EXISTS tavolix_bench_screens WITH (FORCE)");
+    return f.kitchen / kInstantMs;
+}
+
+static Benchmark reg_server(11, "kitchen_pg_vs_instant", run_on_server);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "bench.h"
 #include "bench_screens.h"
+#include "bench_tills.h"
 
 #include "ui/program_fonts.h"
 
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
     apply_program_fonts();
     if (argc == 3 && std::strcmp(argv[1], kRssOption) == 0)
         return print_rss_after_every_page(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], kTillOption) == 0)
+        return run_bench_till(argv[2], argv[3], argv[4]);
 
     QTemporaryDir data_dir;
     qputenv("TAVOLIX_DATA_DIR", data_dir.path().toUtf8());

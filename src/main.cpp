@@ -6,6 +6,8 @@
 #include "database/seed.h"
 #include "database/store_lock.h"
 #include "services/admin_password.h"
+#include "database/store_commands.h"
+#include "database/store_locator.h"
 #include "services/backup_service.h"
 #include "ui/index_build_window.h"
 #include "ui/kitchen_window.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,14 +41,33 @@ namespace {
     std::exit(1);
 }
 
+// A server store that does not answer at start: one line on the standard error and a
+// box that names the server and libpq's reason; nothing else is made or touched.
+[[noreturn]] void fail_server_start(const QString &message, int argc, char *argv[])
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, QStringLiteral("Database Error"), message);
+    std::exit(1);
+}
+
+// The store of this run, as the failure messages name it.
+QString store_name()
+{
+    return engine().is_server() ? redacted_locator(engine().path()) : Config::DB_PATH();
+}
+
 // Steps 1 and 2 of the start: the data, media and database directories and the engine.
 // Throws std::runtime_error naming the path that cannot be made.
-void prepare_store()
+void prepare_store(const QString &locator)
 {
     Config::create_directories();
-    make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
-    hold_store_lock_for_the_run(Config::DB_PATH()); // a restore waits for the end of the run
-    engine().setup(Config::DATABASE_URI());
+    if (!is_server_locator(locator)) {
+        make_directory(QFileInfo(Config::DB_PATH()).absolutePath());
+        hold_store_lock_for_the_run(Config::DB_PATH()); // a restore waits for the end of the run
+    }
+    engine().setup(locator);
 }
 
 } // namespace
@@ -56,7 +78,7 @@ void init_app(const IndexBuildObserver &observer = {})
     try {
         seed_database(observer);
     } catch (const std::exception &e) {
-        fail_start(QStringLiteral("%1: %2").arg(Config::DB_PATH(), QString::fromUtf8(e.what())));
+        fail_start(QStringLiteral("%1: %2").arg(store_name(), redacted_locator(QString::fromUtf8(e.what()))));
     }
 }
 
@@ -83,6 +105,8 @@ int main(int argc, char *argv[])
     case CommandLineRequest::Action::SetAdminPassword:
     case CommandLineRequest::Action::BackupNow:
     case CommandLineRequest::Action::Restore:
+    case CommandLineRequest::Action::Connect:
+    case CommandLineRequest::Action::CopyStore:
         break;
     }
     // The paths read the data directory from the environment; the option takes its place
@@ -95,21 +119,45 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The store commands of whoever sets up a shop; no window.
+    if (request.action == CommandLineRequest::Action::Connect)
+        return run_connect(request.store_target, std::cout, std::cerr);
+    if (request.action == CommandLineRequest::Action::CopyStore)
+        return run_copy_store(request.store_target, std::cout, std::cerr);
+    const QString locator = resolve_store_locator(request.database);
+
     // The commands of whoever installs and looks after the program; neither opens a
     // window. The password is read first, so that a refused one makes nothing at all.
     if (request.action == CommandLineRequest::Action::SetAdminPassword) {
         return admin_password::run_set_command({std::cin, std::cout, std::cerr, admin_password::standard_input_is_terminal()},
-                                               prepare_store);
+                                               [&locator] { prepare_store(locator); });
     }
-    if (request.action == CommandLineRequest::Action::BackupNow)
+    if (request.action == CommandLineRequest::Action::BackupNow) {
+        engine().setup(locator);
         return BackupService::run_backup_now(Config::DB_PATH(), request.backup_file, std::cout, std::cerr);
-    if (request.action == CommandLineRequest::Action::Restore)
+    }
+    if (request.action == CommandLineRequest::Action::Restore) {
+        if (is_server_locator(locator)) {
+            std::cerr << "--restore puts a copy of the local database file in place; a shop on a database server "
+                         "restores with pg_restore on the server."
+                      << std::endl;
+            return 1;
+        }
         return BackupService::run_restore(Config::DB_PATH(), request.restore_file, std::cout, std::cerr);
+    }
 
     // 1. Paths, data and media directories. 2. The data store: its folder and engine (no
     // file opened yet).
+    if (is_server_locator(locator)) {
+        engine().setup(locator);
+        try {
+            Session probe = SessionLocal();
+        } catch (const std::exception &e) {
+            fail_server_start(QString::fromUtf8(e.what()), argc, argv);
+        }
+    }
     try {
-        prepare_store();
+        prepare_store(locator);
     } catch (const std::exception &e) {
         fail_start(QString::fromUtf8(e.what()));
     }

@@ -214,6 +214,7 @@ private Q_SLOTS:
 
     void a_failing_save_keeps_the_edits()
     {
+        SKIP_ON_SERVER_STORE("refuses the write with an SQLite trigger");
         const qint64 pizza = store_stock_product(QStringLiteral("Veg Pizza"), true, 12, 3);
         const qint64 coffee = store_stock_product(QStringLiteral("Cold Coffee"), true, 10, 2);
         const qint64 fries = store_stock_product(QStringLiteral("French Fries"), true, 30, 5);

@@ -311,7 +311,7 @@ void TestOrderService::notes_are_stored_as_given()
     QVERIFY(order);
     QCOMPARE(order->notes, std::optional<QString>(notes.isNull() ? QString("") : notes));
     Session s = SessionLocal();
-    const auto rows = s.select_rows(QStringLiteral("SELECT typeof(notes) || ':' || ifnull(notes, '') FROM orders"));
+    const auto rows = s.select_rows(QStringLiteral("SELECT CASE WHEN notes IS NULL THEN 'null' ELSE 'text' END || ':' || COALESCE(notes, '') FROM orders"));
     QCOMPARE(rows.front().value(0).toString(), stored); // empty text, never NULL
 }
 
@@ -687,6 +687,7 @@ void TestOrderService::failed_reread_still_reports_stored_sale()
     Store store;
     const Product tea = store.add_product(QStringLiteral("Masala Tea"), 20.0, true, 10.0);
     const ScopedClockOverride clock([] { return at(kSaleSecond); });
+    SKIP_ON_SERVER_STORE("refuses the read with an SQLite authorizer");
     std::pair<std::optional<Order>, QString> result;
     {
         const OrdersReadRefused refused;
@@ -706,6 +707,7 @@ void TestOrderService::failed_reread_still_reports_stored_sale()
 
 void TestOrderService::sale_after_file_replaced_goes_to_new_file()
 {
+    SKIP_ON_SERVER_STORE("replaces the local file");
     Store store;
     const ScopedClockOverride clock([] { return at(kSaleSecond); });
     QVERIFY(sell(cart_of({{store.add_product(QStringLiteral("Dosa"), 50.0), 1}})).first);

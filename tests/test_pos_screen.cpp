@@ -461,7 +461,7 @@ void TestPosScreen::grid_keeps_the_cards_of_products_that_read_the_same()
     {
         Session other = SessionLocal(); // the menu screen, say
         other.execute(QStringLiteral("UPDATE products SET selling_price = 55 WHERE name = 'Coke'"));
-        other.execute(QStringLiteral("UPDATE products SET is_active = 0 WHERE name = 'Sprite'"));
+        other.execute(QStringLiteral("UPDATE products SET is_active = ? WHERE name = 'Sprite'"), {false});
         other.commit();
     }
     QTest::mouseClick(button_with_text(&screen, QStringLiteral("Drinks")), Qt::LeftButton);

@@ -233,6 +233,7 @@ private Q_SLOTS:
     // is changed, and no session is left open.
     void a_failed_save_is_reported()
     {
+        SKIP_ON_SERVER_STORE("refuses the write with an SQLite trigger");
         {
             Session session = SessionLocal();
             session.execute_now(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON settings "

@@ -3,22 +3,11 @@
 #include "database/db.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QThread>
 
 namespace {
 constexpr size_t kMaxIdle = 4;
-}
-
-void close_connection(const QString &name, StatementCache &statements)
-{
-    statements.clear(); // finalised before the connection closes
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
 }
 
 ConnectionPool &ConnectionPool::instance()
@@ -38,51 +27,51 @@ ConnectionPool::~ConnectionPool()
     // Normally drained when the application object ends. Past that point Qt's SQL
     // objects may be gone, so what is left is not touched: the process is ending, and
     // an idle connection has nothing to write.
-    for (Idle &idle : idle_)
-        for (auto &entry : idle.statements)
+    for (Idle &idle : idle_) {
+        for (auto &entry : idle.pooled.statements)
             (void)entry.second.release();
+        (void)idle.pooled.connection.release();
+    }
 }
 
-void ConnectionPool::opened(const QString &name, const QString &path)
+void ConnectionPool::discard(PooledConnection &pooled)
 {
-    files_[name] = OpenedFile{path, FileIdentity::of(path), QThread::currentThread()};
+    pooled.statements.clear(); // finalised before the connection closes
+    pooled.connection.reset();
 }
 
-bool ConnectionPool::take(const QString &path, QString *name, StatementCache *statements)
+bool ConnectionPool::take(const QString &locator, PooledConnection *out)
 {
     for (auto it = idle_.end(); it != idle_.begin();) {
         --it; // the most recently used first
-        const OpenedFile &file = files_.at(it->name);
-        if (file.path != path || file.thread != QThread::currentThread())
+        if (it->locator != locator || it->thread != QThread::currentThread())
             continue;
         Idle idle = std::move(*it);
         idle_.erase(it);
-        if (!FileIdentity::of(path).same_file(file.identity)) {
-            discard(idle);
+        if (!idle.pooled.connection->usable()) {
+            discard(idle.pooled);
             return false;
         }
-        *name = idle.name;
-        *statements = std::move(idle.statements);
+        *out = std::move(idle.pooled);
         return true;
     }
     return false;
 }
 
-void ConnectionPool::release(const QString &name, StatementCache statements)
+void ConnectionPool::release(const QString &locator, PooledConnection pooled)
 {
-    const auto file = files_.find(name);
-    if (file == files_.end() || file->second.path != engine().path() || file->second.thread != QThread::currentThread()
-        || !QSqlDatabase::database(name, false).isOpen()) {
-        close_connection(name, statements);
-        files_.erase(name);
+    if (!pooled.connection)
+        return;
+    if (locator != engine().path() || !pooled.connection->usable()) {
+        discard(pooled);
         return;
     }
     register_cleanup();
-    idle_.push_back(Idle{name, std::move(statements)});
+    idle_.push_back(Idle{locator, QThread::currentThread(), std::move(pooled)});
     if (idle_.size() > kMaxIdle) {
         Idle oldest = std::move(idle_.front());
         idle_.erase(idle_.begin());
-        discard(oldest);
+        discard(oldest.pooled);
     }
 }
 
@@ -91,13 +80,7 @@ void ConnectionPool::drain()
     std::vector<Idle> idle = std::move(idle_);
     idle_.clear();
     for (Idle &i : idle)
-        discard(i);
-}
-
-void ConnectionPool::discard(Idle &idle)
-{
-    close_connection(idle.name, idle.statements);
-    files_.erase(idle.name);
+        discard(i.pooled);
 }
 
 void ConnectionPool::register_cleanup()

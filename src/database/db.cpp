@@ -1,30 +1,7 @@
 #include "database/db.h"
 
-#include "database/connection_pool.h"
-#include "database/sqlite_statement.h"
-
-#include <QAtomicInteger>
-#include <QSqlError>
-
 #include <algorithm>
 #include <iterator>
-
-namespace {
-
-QString error_text(const QSqlError &error)
-{
-    // databaseText() is the store's own message; text() appends Qt's context.
-    const QString db_text = error.databaseText();
-    return db_text.isEmpty() ? error.text() : db_text;
-}
-
-QString next_connection_name()
-{
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("tavolix-session-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
-}
-
-} // namespace
 
 QString quote_identifier(const QString &name)
 {
@@ -35,13 +12,19 @@ QString quote_identifier(const QString &name)
 
 // ---- engine ---------------------------------------------------------------------------
 
-void Engine::setup(const QString &uri_or_path)
+void Engine::setup(const QString &locator)
 {
-    static const QString prefix = QStringLiteral("sqlite:///");
-    const QString path = uri_or_path.startsWith(prefix) ? uri_or_path.mid(prefix.size()) : uri_or_path;
+    static const QString sqlite_prefix = QStringLiteral("sqlite:///");
+    QString path = locator;
+    StoreKind kind = StoreKind::Sqlite;
+    if (locator.startsWith(sqlite_prefix))
+        path = locator.mid(sqlite_prefix.size());
+    else if (locator.startsWith(QLatin1String("postgresql://")) || locator.startsWith(QLatin1String("postgres://")))
+        kind = StoreKind::Postgres;
     if (path != path_)
-        ConnectionPool::instance().drain(); // kept connections belong to the old file
+        ConnectionPool::instance().drain(); // kept connections belong to the old store
     path_ = path;
+    kind_ = kind;
 }
 
 Engine &engine()
@@ -59,57 +42,41 @@ Session SessionLocal()
 
 // ---- session --------------------------------------------------------------------------
 
-Session::Session(const QString &db_path)
+Session::Session(const QString &locator) : locator_(locator)
 {
-    if (ConnectionPool::instance().take(db_path, &connection_name_, &statements_)) {
-        open_ = true;
-        return;
-    }
-    connection_name_ = next_connection_name();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
-        db.setDatabaseName(db_path);
-        if (!db.open()) {
-            const QString reason = error_text(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connection_name_);
-            throw DatabaseError(QStringLiteral("%1: %2").arg(db_path, reason).toStdString());
-        }
-    }
-    ConnectionPool::instance().opened(connection_name_, db_path);
+    if (!ConnectionPool::instance().take(locator, &conn_))
+        conn_.connection = open_store_connection(engine().kind(), locator);
     open_ = true;
 }
 
 Session::~Session() { close(); }
 
 Session::Session(Session &&other) noexcept
-    : connection_name_(std::move(other.connection_name_)), open_(other.open_), in_transaction_(other.in_transaction_),
-      pending_(std::move(other.pending_)), flushed_(std::move(other.flushed_)), statements_(std::move(other.statements_))
+    : locator_(std::move(other.locator_)), conn_(std::move(other.conn_)), open_(other.open_),
+      in_transaction_(other.in_transaction_), pending_(std::move(other.pending_)), flushed_(std::move(other.flushed_))
 {
     recent_ = std::move(other.recent_);
     next_recent_ = other.next_recent_;
     other.recent_ = {};
     other.open_ = false;
     other.in_transaction_ = false;
-    other.connection_name_.clear();
 }
 
 Session &Session::operator=(Session &&other) noexcept
 {
     if (this != &other) {
         close();
-        connection_name_ = std::move(other.connection_name_);
+        locator_ = std::move(other.locator_);
+        conn_ = std::move(other.conn_);
         open_ = other.open_;
         in_transaction_ = other.in_transaction_;
         pending_ = std::move(other.pending_);
         flushed_ = std::move(other.flushed_);
-        statements_ = std::move(other.statements_);
         recent_ = std::move(other.recent_);
         next_recent_ = other.next_recent_;
         other.recent_ = {};
         other.open_ = false;
         other.in_transaction_ = false;
-        other.connection_name_.clear();
     }
     return *this;
 }
@@ -120,23 +87,20 @@ void Session::ensure_open() const
         throw DatabaseError("the session is closed");
 }
 
-void Session::fail_connection(const QString &context) const
+StoreConnection &Session::connection()
 {
-    const QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
-    const QString reason = error_text(db.lastError());
-    throw DatabaseError((reason.isEmpty() ? context : reason).toStdString());
+    ensure_open();
+    return *conn_.connection;
 }
 
-SqliteStatement &Session::prepared(const QString &sql)
+StoreStatement &Session::prepared(const QString &sql)
 {
     for (const RecentStatement &recent : recent_)
         if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
             return *recent.statement;
-    auto it = statements_.find(sql);
-    if (it == statements_.end()) {
-        auto statement = std::make_unique<SqliteStatement>(sqlite_handle(connection_name_), sql);
-        it = statements_.emplace(sql, std::move(statement)).first;
-    }
+    auto it = conn_.statements.find(sql);
+    if (it == conn_.statements.end())
+        it = conn_.statements.emplace(sql, conn_.connection->prepare(sql)).first;
     recent_[next_recent_++ % recent_.size()] = RecentStatement{sql, it->second.get()};
     return *it->second;
 }
@@ -144,7 +108,7 @@ SqliteStatement &Session::prepared(const QString &sql)
 std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QVector<QVariant> &binds)
 {
     std::vector<QVector<QVariant>> rows;
-    for_each_row(sql, binds, [&rows](const SqliteStatement &q) {
+    for_each_row(sql, binds, [&rows](const StoreRow &q) {
         QVector<QVariant> row(q.column_count());
         for (int c = 0; c < row.size(); ++c)
             row[c] = q.column(c);
@@ -154,10 +118,10 @@ std::vector<QVector<QVariant>> Session::select_rows(const QString &sql, const QV
 }
 
 void Session::for_each_row(const QString &sql, const QVector<QVariant> &binds,
-                           const std::function<void(const SqliteStatement &)> &on_row)
+                           const std::function<void(const StoreRow &)> &on_row)
 {
     ensure_open();
-    SqliteStatement &q = prepared(sql);
+    StoreStatement &q = prepared(sql);
     q.bind(binds);
     try {
         while (q.step())
@@ -173,16 +137,14 @@ void Session::begin_if_needed()
 {
     if (in_transaction_)
         return;
-    QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
-    if (!db.transaction())
-        fail_connection(QStringLiteral("cannot begin a transaction"));
+    conn_.connection->begin();
     in_transaction_ = true;
 }
 
 void Session::run_write(const QString &sql, const QVector<QVariant> &binds, QVariant *last_id, int *changed)
 {
     begin_if_needed();
-    SqliteStatement &q = prepared(sql);
+    StoreStatement &q = prepared(sql);
     q.bind(binds);
     while (q.step()) {
     }
@@ -202,7 +164,7 @@ int Session::execute(const QString &sql, const QVector<QVariant> &binds)
     return changed;
 }
 
-SqliteStatement &Session::write_statement(const QString &sql)
+StoreStatement &Session::write_statement(const QString &sql)
 {
     ensure_open();
     flush();
@@ -213,11 +175,15 @@ SqliteStatement &Session::write_statement(const QString &sql)
 void Session::execute_now(const QString &sql, const QVector<QVariant> &binds)
 {
     ensure_open();
-    SqliteStatement q(sqlite_handle(connection_name_), sql);
-    q.bind(binds);
-    while (q.step()) {
+    if (binds.isEmpty()) {
+        conn_.connection->execute(sql);
+        return;
     }
-    q.reset();
+    std::unique_ptr<StoreStatement> q = conn_.connection->prepare(sql);
+    q->bind(binds);
+    while (q->step()) {
+    }
+    q->reset();
 }
 
 void Session::flush()
@@ -245,14 +211,8 @@ void Session::commit()
     }
     if (!in_transaction_)
         return;
-    QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
-    if (!db.commit()) {
-        const QString reason = error_text(db.lastError());
-        db.rollback();
-        in_transaction_ = false;
-        throw DatabaseError(reason.toStdString());
-    }
     in_transaction_ = false;
+    conn_.connection->commit(); // rolls back itself when the commit fails
 }
 
 void Session::rollback()
@@ -261,11 +221,10 @@ void Session::rollback()
         return;
     pending_.clear();
     if (in_transaction_) {
-        QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
-        for (auto &entry : statements_)
+        for (auto &entry : conn_.statements)
             entry.second->reset();
-        db.rollback();
         in_transaction_ = false;
+        conn_.connection->rollback();
     }
 }
 
@@ -274,11 +233,11 @@ void Session::close()
     if (!open_)
         return;
     rollback();
-    for (auto &entry : statements_)
+    for (auto &entry : conn_.statements)
         entry.second->reset();
     recent_ = {};
-    ConnectionPool::instance().release(connection_name_, std::move(statements_));
-    statements_.clear();
+    ConnectionPool::instance().release(locator_, std::move(conn_));
+    conn_ = PooledConnection{};
     open_ = false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "database/models.h"
+#include "database/store_backend.h"
+#include "database/connection_pool.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,17 +27,23 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The one connection source of the process: which file sessions open.
+// The one connection source of the process: which store sessions open.
 class Engine
 {
 public:
-    // Takes a "sqlite:///<path>" locator or a plain path. Opens nothing yet.
-    void setup(const QString &uri_or_path);
+    // Takes a "sqlite:///<path>" locator or a plain path (the local file), or a
+    // "postgresql://" (or "postgres://") URL of a server's database. Opens nothing yet.
+    void setup(const QString &locator);
     bool is_set_up() const { return !path_.isEmpty(); }
+    // The file's path, or the server URL as given (which may hold a password: show it
+    // only through redacted_locator()).
     const QString &path() const { return path_; }
+    StoreKind kind() const { return kind_; }
+    bool is_server() const { return kind_ == StoreKind::Postgres; }
 
 private:
     QString path_;
+    StoreKind kind_ = StoreKind::Sqlite;
 };
 
 Engine &engine();
@@ -43,7 +51,6 @@ Engine &engine();
 class Session;
 Session SessionLocal();
 
-class SqliteStatement;
 
 template <class R>
 class Query;
@@ -61,7 +68,7 @@ class UpdateColumns;
 class Session
 {
 public:
-    explicit Session(const QString &db_path);
+    explicit Session(const QString &locator);
     ~Session();
     Session(Session &&other) noexcept;
     Session &operator=(Session &&other) noexcept;
@@ -107,7 +114,7 @@ public:
     // Runs one read and hands each row to `on_row` while it is the current one, building
     // no values for it: for reads too large to copy twice (the sales report of a month).
     void for_each_row(const QString &sql, const QVector<QVariant> &binds,
-                      const std::function<void(const SqliteStatement &)> &on_row);
+                      const std::function<void(const StoreRow &)> &on_row);
     // Runs one statement that writes, inside this session's transaction (begun if
     // needed); returns the number of rows changed.
     int execute(const QString &sql, const QVector<QVariant> &binds = {});
@@ -115,7 +122,9 @@ public:
     void execute_now(const QString &sql, const QVector<QVariant> &binds = {});
     // A write statement kept with the connection, after the pending changes are written
     // and inside this session's transaction (begun if needed): for RowWriter.
-    SqliteStatement &write_statement(const QString &sql);
+    StoreStatement &write_statement(const QString &sql);
+    // The store's connection, for the schema work of the seeding and the store tools.
+    StoreConnection &connection();
 
 private:
     template <class R>
@@ -135,25 +144,24 @@ private:
     template <class R>
     struct DeleteOp;
 
-    SqliteStatement &prepared(const QString &sql);
+    StoreStatement &prepared(const QString &sql);
     void run_write(const QString &sql, const QVector<QVariant> &binds, QVariant *last_id = nullptr, int *changed = nullptr);
     void begin_if_needed();
     void ensure_open() const;
-    [[noreturn]] void fail_connection(const QString &context) const;
 
-    QString connection_name_;
+    QString locator_;
+    PooledConnection conn_;
     bool open_ = false;
     bool in_transaction_ = false;
     std::deque<std::unique_ptr<PendingOp>> pending_;
     std::vector<std::unique_ptr<PendingOp>> flushed_; // keeps add()'s copies alive
-    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> statements_; // kept with the connection
     // The last few statements by the identity of their text: a caller that passes the
     // same shared text each time (the record statements) skips hashing it. The copy
     // held here keeps that text alive, so an equal address means an equal text.
     struct RecentStatement
     {
         QString sql;
-        SqliteStatement *statement = nullptr;
+        StoreStatement *statement = nullptr;
     };
     std::array<RecentStatement, 4> recent_{};
     size_t next_recent_ = 0;
@@ -374,7 +382,7 @@ template <class R>
 Query<R> &Query<R>::where_in(const QString &column, const QVector<QVariant> &values)
 {
     if (values.isEmpty()) {
-        conditions_ << QStringLiteral("0");
+        conditions_ << QStringLiteral("1 = 0");
         return *this;
     }
     QStringList marks;

@@ -1,7 +1,7 @@
 #include "database/row_writer.h"
 
 #include "database/db.h"
-#include "database/sqlite_statement.h"
+
 
 RowWriter::RowWriter(Session &session, const QString &sql) : statement_(session.write_statement(sql)) {}
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 class Session;
-class SqliteStatement;
+class StoreStatement;
 
 // One write statement run for many rows alike inside a session's transaction, its
 // values bound by type: storing thousands of rows this way builds no record and no list
@@ -27,6 +27,6 @@ public:
     qint64 run();
 
 private:
-    SqliteStatement &statement_;
+    StoreStatement &statement_;
     int next_ = 1;
 };

@@ -91,23 +91,19 @@ void take_initial_admin_password()
 void create_missing_tables(const IndexBuildObserver &observer)
 {
     Session session = SessionLocal();
-    session.execute_now(QStringLiteral("BEGIN"));
+    StoreConnection &store = session.connection();
+    const QStringList existing = store.table_names();
+    store.begin();
     try {
         for (const TableDefinition &table : Base::tables()) {
-            const auto found = session.select_rows(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table.name});
-            if (!found.empty())
+            if (existing.contains(table.name))
                 continue;
-            session.execute_now(table.create_sql);
-            for (const QString &index : table.index_sql)
-                session.execute_now(index);
+            for (const QString &sql : store.create_table_statements(table))
+                store.execute(sql);
         }
-        session.execute_now(QStringLiteral("COMMIT"));
+        store.commit();
     } catch (...) {
-        try {
-            session.execute_now(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        store.rollback();
         throw;
     }
     create_read_indexes(observer);
@@ -230,8 +226,57 @@ void build_indexes(const std::vector<IndexJob> &jobs, const IndexBuildObserver &
 
 } // namespace
 
+namespace {
+
+// The read indexes on a database server: built by the server in one transaction; it has
+// no progress to tell.
+bool create_server_read_indexes()
+{
+    Session session = SessionLocal();
+    StoreConnection &store = session.connection();
+    const QStringList present = store.index_names();
+    QStringList missing;
+    for (const ReadIndex &index : Base::read_indexes()) {
+        // A table of an older layout without the column has nothing for the index to serve.
+        if (!present.contains(index.name()) && store.column_names(index.table).contains(index.column))
+            missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(index.name(), index.table, quote_identifier(index.column));
+    }
+    if (missing.isEmpty())
+        return true;
+    try {
+        // A store another program keeps locked is not waited for long: the indexes only
+        // make reads faster.
+        store.set_lock_wait(1000);
+        store.begin();
+        for (const QString &sql : missing)
+            store.execute(sql);
+        store.commit();
+        store.set_lock_wait(5000);
+        return true;
+    } catch (const DatabaseError &e) {
+        store.rollback();
+        try {
+            store.set_lock_wait(5000);
+        } catch (...) {
+        }
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::cerr << "Database indexes could not be created (" << e.what()
+                      << "); the database is used without them, more slowly." << std::endl;
+        }
+        return false;
+    }
+}
+
+} // namespace
+
 bool create_read_indexes(const IndexBuildObserver &observer)
 {
+    if (engine().is_server())
+        return create_server_read_indexes();
+
     std::vector<IndexJob> jobs;
     {
         Session session = SessionLocal();
@@ -268,11 +313,17 @@ bool create_read_indexes(const IndexBuildObserver &observer)
 
 void seed_database(const IndexBuildObserver &observer)
 {
+    if (seed_store(observer))
+        std::cout << "Database seeded successfully." << std::endl;
+}
+
+bool seed_store(const IndexBuildObserver &observer)
+{
     create_missing_tables(observer);
 
     Session session = SessionLocal();
     if (session.query<User>().where(QStringLiteral("username"), QStringLiteral("admin")).first())
-        return;
+        return false;
 
     User admin;
     admin.username = QStringLiteral("admin");
@@ -319,5 +370,5 @@ void seed_database(const IndexBuildObserver &observer)
         session.add(t);
     }
     session.commit();
-    std::cout << "Database seeded successfully." << std::endl;
+    return true;
 }

@@ -15,6 +15,9 @@ void seed_database(const IndexBuildObserver &observer = {});
 // the till starts (the PDF viewer, the print helpers) inherits the password.
 void take_initial_admin_password();
 
+// The same without the console line; true when the first-run content was stored.
+bool seed_store(const IndexBuildObserver &observer = {});
+
 // Creates every table of the schema that the file lacks, with its indexes; existing
 // tables are left exactly as they are. Then adds the read indexes (below).
 void create_missing_tables(const IndexBuildObserver &observer = {});

@@ -4,6 +4,8 @@
 #include "database/store_lock.h"
 #include "utils/compressed_file.h"
 #include "utils/file_identity.h"
+#include "database/db.h"
+#include "database/postgres/pg_dump.h"
 #include "utils/local_time.h"
 
 #include <QDate>
@@ -424,6 +426,8 @@ void BackupService::remove_old_copies(const QString &dir, int keep, const QStrin
 bool BackupService::daily_backup(const QString &db_path, const QString &dir, const CivilTime &today,
                                  const std::atomic<bool> *stop)
 {
+    if (engine().is_server())
+        return false; // the server's own backups keep a shared store, not a file copy
     make_directory(dir);
     remove_stale_temporaries(dir);
     const QString target = QDir(dir).filePath(daily_file_name(today));
@@ -442,7 +446,10 @@ bool BackupService::daily_backup(const QString &db_path, const QString &dir, con
 
 int BackupService::run_backup_now(const QString &db_path, const QString &file, std::ostream &out, std::ostream &err)
 {
-    if (file.isEmpty()) {
+    if (engine().is_server())
+        return run_pg_dump(engine().path(), file, out, err);
+    const QFileInfo target(file);
+    if (file.isEmpty() || target.isDir()) {
         err << "The backup needs a file name." << std::endl;
         return 1;
     }

@@ -2,7 +2,7 @@
 
 #include "database/db.h"
 #include "database/models.h"
-#include "database/sqlite_statement.h"
+#include "database/store_backend.h"
 #include "utils/csv_writer.h"
 #include "utils/format.h"
 
@@ -115,7 +115,7 @@ SalesReportData SalesReport::read(Session &session, const Period &period)
         "WHERE date_time >= ? AND date_time < ? ORDER BY date_time DESC, id DESC");
     SalesReportData report;
     SharedTexts shared;
-    session.for_each_row(sql, {period.from, period.until}, [&](const SqliteStatement &q) {
+    session.for_each_row(sql, {period.from, period.until}, [&](const StoreRow &q) {
         const double grand_total = q.real(5);
         ReportRow row{date_text_of(q.text_view(0)), QString::fromUtf8(q.text_view(1)), shared.get(q.text_view(2)),
                       shared.get(q.text_view(3)), shared.get(q.text_view(4)), grand_total};

@@ -45,6 +45,22 @@ struct Options
                                               "Refused while the program runs on that data directory."),
                                QStringLiteral("file")};
 
+    QCommandLineOption database{QStringLiteral("database"),
+                                QStringLiteral("Uses the store <url> for this run: a PostgreSQL database "
+                                               "postgresql://user@host:port/dbname, instead of "
+                                               "$TAVOLIX_DATABASE_URL, store.conf or the local file."),
+                                QStringLiteral("url")};
+    QCommandLineOption connect{QStringLiteral("connect"),
+                               QStringLiteral("Checks that the server of <url> answers, creates the missing "
+                                              "tables, stores the first-run content in an empty store, "
+                                              "makes it the store of every later run (store.conf in the data "
+                                              "directory) and ends. 'local' goes back to the local file."),
+                               QStringLiteral("url")};
+    QCommandLineOption copy_store_to{QStringLiteral("copy-store-to"),
+                                     QStringLiteral("Copies every row of the local file into the empty "
+                                                    "PostgreSQL store <url>, keys kept, and ends."),
+                                     QStringLiteral("url")};
+
     void add_to(QCommandLineParser &parser) const
     {
         parser.addOption(help);
@@ -53,6 +69,9 @@ struct Options
         parser.addOption(set_admin_password);
         parser.addOption(backup_now);
         parser.addOption(restore);
+        parser.addOption(database);
+        parser.addOption(connect);
+        parser.addOption(copy_store_to);
         for (const char *name : kQtValueOptions)
             parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
         for (const char *name : kQtFlagOptions)
@@ -131,7 +150,24 @@ QString help_text(const QCommandLineParser &parser)
 {
     QString text = parser.helpText();
     const qsizetype end_of_usage = text.indexOf(QLatin1Char('\n'));
-    return QStringLiteral("Usage: %1 [options]").arg(kProgram) + text.mid(end_of_usage);
+    return QStringLiteral("Usage: %1 [options]").arg(kProgram) + text.mid(end_of_usage) + QStringLiteral(
+        "\nSeveral tills on one shop share a PostgreSQL server:\n"
+        "  1. On the server machine: apt install postgresql; then\n"
+        "     sudo -u postgres createuser --pwprompt tavolix\n"
+        "     sudo -u postgres createdb --owner=tavolix tavolix\n"
+        "  2. Let the tills in: listen_addresses = '*' in postgresql.conf, and in pg_hba.conf\n"
+        "     host  tavolix  tavolix  192.168.1.0/24  scram-sha-256\n"
+        "     (your shop's network), then restart PostgreSQL.\n"
+        "  3. On each till, once (the password in ~/.pgpass, PGPASSWORD or the URL):\n"
+        "     %1 --connect postgresql://tavolix@192.168.1.10:5432/tavolix\n"
+        "  A shop that already sells on one till moves its data first:\n"
+        "     %1 --copy-store-to postgresql://tavolix@192.168.1.10:5432/tavolix\n"
+        "  %1 --connect local goes back to the local file.\n").arg(kProgram);
+}
+
+bool is_server_url(const QString &url)
+{
+    return url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"));
 }
 
 } // namespace
@@ -162,8 +198,29 @@ CommandLineRequest parse_command_line(const QStringList &arguments)
         if (request.data_dir.isEmpty())
             return refuse(QStringLiteral("The data directory must not be empty."));
     }
+    const int commands = int(parser.isSet(options.set_admin_password)) + int(parser.isSet(options.backup_now))
+                         + int(parser.isSet(options.connect)) + int(parser.isSet(options.copy_store_to));
     if (parser.isSet(options.set_admin_password) && parser.isSet(options.backup_now))
         return refuse(QStringLiteral("--set-admin-password and --backup-now cannot be given together."));
+    if (commands > 1)
+        return refuse(QStringLiteral("Only one of --set-admin-password, --backup-now, --connect and --copy-store-to can be given."));
+    if (parser.isSet(options.database)) {
+        request.database = parser.value(options.database);
+        if (!is_server_url(request.database))
+            return refuse(QStringLiteral("The database must be a URL postgresql://user@host:port/dbname."));
+    }
+    if (parser.isSet(options.connect)) {
+        request.action = CommandLineRequest::Action::Connect;
+        request.store_target = parser.value(options.connect);
+        if (request.store_target != QLatin1String("local") && !is_server_url(request.store_target))
+            return refuse(QStringLiteral("--connect takes a URL postgresql://user@host:port/dbname, or 'local'."));
+    }
+    if (parser.isSet(options.copy_store_to)) {
+        request.action = CommandLineRequest::Action::CopyStore;
+        request.store_target = parser.value(options.copy_store_to);
+        if (!is_server_url(request.store_target))
+            return refuse(QStringLiteral("--copy-store-to takes a URL postgresql://user@host:port/dbname."));
+    }
     if (parser.isSet(options.set_admin_password))
         request.action = CommandLineRequest::Action::SetAdminPassword;
     if (parser.isSet(options.backup_now)) {

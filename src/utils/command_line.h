@@ -22,6 +22,8 @@ struct CommandLineRequest
         SetAdminPassword, // ask for the administrator's new password, store it, end
         BackupNow,        // write one copy of the database to `backup_file`, end
         Restore,          // put the copy `restore_file` in place of the database, end
+        Connect,          // make `store_target` the store of later runs (store.conf), end
+        CopyStore,        // copy the local file's rows into the server store `store_target`, end
     };
 
     Action action = Action::Start;
@@ -36,6 +38,8 @@ struct CommandLineRequest
     int kitchen_screen = 0;  // the monitor, counting from 1; 0: the primary one
     QString kitchen_station; // only this station's orders and lines; empty: the whole kitchen
     bool kitchen_mute = false;
+    QString database;    // --database: the store of this run only; empty: not given
+    QString store_target; // --connect (a URL, or "local") and --copy-store-to (a URL)
 };
 
 // Parses the program's arguments (the first one being the program itself). Qt's own

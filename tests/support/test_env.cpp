@@ -3,6 +3,7 @@
 #include "config.h"
 #include "database/db.h"
 #include "database/seed.h"
+#include "database/connection_pool.h"
 #include "utils/settings_manager.h"
 
 #include <QApplication>
@@ -16,6 +17,10 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -32,7 +37,56 @@ QTemporaryDir &template_dir()
     return dir;
 }
 
+QString &template_database()
+{
+    static QString name;
+    return name;
+}
+
+// Runs one statement on the test server's maintenance database.
+void run_on_server(const QByteArray &sql)
+{
+    const char *keywords[] = {"dbname", "connect_timeout", nullptr};
+    const char *values[] = {"postgres", "10", nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        // Registered for the server store but run without one: nothing to test here.
+        std::fprintf(stderr, "No PostgreSQL server for the tests (%s): skipped.\n", PQerrorMessage(conn));
+        PQfinish(conn);
+        std::exit(77);
+    }
+    PGresult *r = PQexec(conn, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QByteArray error = PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+    if (!ok)
+        qFatal("%s: %s", sql.constData(), error.constData());
+}
+
 } // namespace
+
+bool test_store_is_server() { return qgetenv("TAVOLIX_TEST_STORE") == "postgresql"; }
+
+QString unique_test_database_name()
+{
+    static int counter = 0;
+    return QStringLiteral("tavolix_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+QString create_test_database(const QString &name, const QString &template_name)
+{
+    QByteArray sql = "CREATE DATABASE " + name.toUtf8();
+    if (!template_name.isEmpty())
+        sql += " TEMPLATE " + template_name.toUtf8();
+    run_on_server(sql);
+    return QStringLiteral("postgresql:///") + name;
+}
+
+void drop_test_database(const QString &name)
+{
+    run_on_server("DROP DATABASE IF EXISTS " + name.toUtf8() + " WITH (FORCE)");
+}
 
 TestDataDir::TestDataDir()
 {
@@ -40,11 +94,25 @@ TestDataDir::TestDataDir()
     Config::reload();
     Config::create_directories();
     make_directory(QDir(dir_.path()).filePath(QStringLiteral("database")));
-    engine().setup(Config::DATABASE_URI());
+    if (test_store_is_server()) {
+        database_ = unique_test_database_name();
+        locator_ = create_test_database(database_);
+    } else {
+        locator_ = Config::DATABASE_URI();
+    }
+    engine().setup(locator_);
     clear_currency_cache();
 }
 
-TestDataDir::~TestDataDir() { clear_currency_cache(); }
+TestDataDir::~TestDataDir()
+{
+    clear_currency_cache();
+    if (!database_.isEmpty()) {
+        if (engine().path() == locator_)
+            ConnectionPool::instance().drain();
+        drop_test_database(database_);
+    }
+}
 
 QString TestDataDir::db_path() const { return QDir(dir_.path()).filePath(QStringLiteral("database/pos.db")); }
 
@@ -52,6 +120,22 @@ void TestDataDir::create_tables() { create_missing_tables(); }
 
 void TestDataDir::seed()
 {
+    if (test_store_is_server()) {
+        // A seeded database made once per process is the template of the later ones.
+        if (template_database().isEmpty()) {
+            const QString name = unique_test_database_name();
+            engine().setup(create_test_database(name));
+            seed_database();
+            engine().setup(locator_); // drains the template's connections
+            template_database() = name;
+            std::atexit([] { drop_test_database(template_database()); });
+        }
+        ConnectionPool::instance().drain();
+        drop_test_database(database_);
+        create_test_database(database_, template_database());
+        clear_currency_cache();
+        return;
+    }
     if (template_path().isEmpty()) {
         const QString target = QDir(template_dir().path()).filePath(QStringLiteral("seeded.db"));
         const QString previous = engine().path();
@@ -68,6 +152,14 @@ void TestDataDir::seed()
 
 bool nothing_holds_the_file()
 {
+    if (test_store_is_server()) {
+        // No other connection to the test database is inside a transaction.
+        Session probe(engine().path());
+        const auto rows = probe.select_rows(QStringLiteral(
+            "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+            "AND pid <> pg_backend_pid() AND xact_start IS NOT NULL"));
+        return rows.front().value(0).toLongLong() == 0;
+    }
     const QString name = QStringLiteral("lock-probe");
     bool free = false;
     {

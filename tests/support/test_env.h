@@ -10,9 +10,23 @@
 #include <functional>
 #include <memory>
 
+// Whether this run of the tests stores on a PostgreSQL server: CTest registers every
+// store-touching test a second time with TAVOLIX_TEST_STORE=postgresql, and the
+// server is the one of the PG* environment (pg_virtualenv makes one for the run).
+bool test_store_is_server();
+
+// Skips the current test function on the server store: for tests of the local file
+// itself (its bytes, SQLite's triggers and hooks).
+#define SKIP_ON_SERVER_STORE(why)                                                          \
+    do {                                                                                   \
+        if (test_store_is_server())                                                        \
+            QSKIP(why);                                                                    \
+    } while (false)
+
 // A temporary data directory for one test: TAVOLIX_DATA_DIR points at it, the paths are
-// computed again, the database engine opens its pos.db, and the currency cache is
-// cleared. Removed again when the object dies.
+// computed again, the database engine opens its pos.db (on the server store: a new
+// database of its own, dropped again at the end), and the currency cache is cleared.
+// Removed again when the object dies.
 class TestDataDir
 {
 public:
@@ -23,6 +37,8 @@ public:
 
     QString path() const { return dir_.path(); }
     QString db_path() const;
+    // The engine's locator: the file's path, or the server database's URL.
+    QString locator() const { return locator_; }
 
     // Creates the tables and the first-run content. The bcrypt hash of the first seed of
     // the process is slow (cost 12), so later calls copy a seeded template file.
@@ -32,7 +48,15 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString database_; // on the server store
+    QString locator_;
 };
+
+// A new, empty database on the test server and its URL; dropped with drop_test_database.
+QString create_test_database(const QString &name, const QString &template_name = QString());
+void drop_test_database(const QString &name);
+// A database name unique to this process and call.
+QString unique_test_database_name();
 
 // True when no connection holds a lock or a transaction on the current test database: a
 // fresh connection that does not wait gets the exclusive lock at once.
