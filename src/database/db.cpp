@@ -173,9 +173,22 @@ void Session::begin_if_needed()
 {
     if (in_transaction_)
         return;
-    QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
-    if (!db.transaction())
-        fail_connection(QStringLiteral("cannot begin a transaction"));
+    // The store's write lock is taken at the start, not at the first write: the times a
+    // transaction stamps afterwards (an order's date_time) then fall after every other
+    // till's committed write and before any later one, so that a shift's close, which
+    // holds the lock while it chooses its close time and sums, sees every sale timed
+    // before that close time.
+    static const QString begin = QStringLiteral("BEGIN IMMEDIATE");
+    SqliteStatement &q = prepared(begin);
+    q.bind({});
+    try {
+        while (q.step()) {
+        }
+    } catch (...) {
+        q.reset();
+        throw;
+    }
+    q.reset();
     in_transaction_ = true;
 }
 

@@ -238,6 +238,7 @@ struct Session::InsertOp : Session::PendingOp
     bool kept() const override { return true; }
     void run(Session &session) override
     {
+        session.begin_if_needed(); // the defaults' times are taken holding the write lock
         Mapping<R>::before_insert(record);
         const bool with_key = Mapping<R>::has_key(record);
         QVector<QVariant> binds = Mapping<R>::values(record);
