@@ -55,6 +55,17 @@ public:
             while (!said_[i].contains("ready\n") && tills_[i]->waitForReadyRead(60000))
                 said_[i] += tills_[i]->readAllStandardOutput();
     }
+    ~Tills()
+    {
+        for (auto &till : tills_)
+            if (till->state() != QProcess::NotRunning) {
+                till->kill();
+                till->waitForFinished(10000);
+            }
+    }
+    Tills(const Tills &) = delete;
+    Tills &operator=(const Tills &) = delete;
+
     void go()
     {
         for (auto &till : tills_) {
@@ -273,9 +284,13 @@ private Q_SLOTS:
             QVERIFY2(QTest::qWaitFor([seen] { return count_rows(QStringLiteral("SELECT COUNT(*) FROM orders")) >= seen + kSalesBetweenCloses; },
                                      60000),
                      "the tills stopped selling before the closes were done");
-            Session s = SessionLocal();
-            ShiftService::close(s, shift_id, 0.0);
-            shift_id = ShiftService::open(s, 0.0).id;
+            try {
+                Session s = SessionLocal();
+                ShiftService::close(s, shift_id, 0.0);
+                shift_id = ShiftService::open(s, 0.0).id;
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(QStringLiteral("close %1: %2").arg(n).arg(e.message())));
+            }
         }
         const std::vector<Finished> finished = tills.finish();
         QVERIFY2(failures_of(finished).isEmpty(), qPrintable(failures_of(finished)));

@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/shift_service.h"
 #include "ui/shift_dialogs.h"
+#include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
@@ -11,26 +12,57 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+// The panel's one style sheet: a coloured button per step, grey while it cannot be taken;
+// on the till a light band that stands out of the cart without crowding it.
+QString panel_style()
+{
+    const QString sizing = QStringLiteral(" QPushButton { min-height: 36px; max-height: 36px; padding: 0 14px; "
+                                          "border-radius: 5px; font-size: 12px; }"
+                                          " QPushButton:disabled { background: #95a5a6; color: white; }");
+    return QStringLiteral("QFrame#shift_panel { background: transparent; border: none; }"
+                          " QFrame#shift_panel[till=\"true\"] { background: #FFF4EE; border: 1px solid #FFD2BF; "
+                          "border-radius: 8px; }"
+                          " QLabel#shift_state { color: %1; background: transparent; border: none; }")
+               .arg(QString::fromLatin1(COLORS.text_dark))
+           + looks::gradient_button(looks::Tone::Green, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_open_shift"))
+           + looks::gradient_button(looks::Tone::Blue, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_x_report"))
+           + looks::gradient_button(looks::Tone::Red, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_close_shift"))
+           + looks::gradient_button(looks::Tone::Grey, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_shifts"))
+           + sizing;
+}
+
+} // namespace
+
 ShiftPanel::ShiftPanel(QWidget *parent, Mode mode) : QFrame(parent), mode_(mode)
 {
     setObjectName(QStringLiteral("shift_panel"));
+    setProperty("till", mode == Mode::Till);
+    setStyleSheet(panel_style());
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    if (mode == Mode::Till)
+        row->setContentsMargins(10, 6, 6, 6);
+    else
+        row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
     state = new QLabel(this);
     state->setObjectName(QStringLiteral("shift_state"));
     state->setTextFormat(Qt::PlainText);
+    state->setFont(main_font(FONTS.sizes.body, true));
     row->addWidget(state, 1);
-    const auto add = [this, row](const QString &text) {
+    const auto add = [this, row](const QString &text, const QString &name) {
         auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
         b->setAccessibleName(text);
         b->setCursor(Qt::PointingHandCursor);
         row->addWidget(b);
         return b;
     };
-    btn_open = add(QStringLiteral("Open Shift"));
-    btn_x_report = add(QStringLiteral("X Report"));
-    btn_close = add(QStringLiteral("Close Shift"));
-    btn_shifts = add(QStringLiteral("Shifts"));
+    btn_open = add(QStringLiteral("Open Shift"), QStringLiteral("btn_open_shift"));
+    btn_x_report = add(QStringLiteral("X Report"), QStringLiteral("btn_x_report"));
+    btn_close = add(QStringLiteral("Close Shift"), QStringLiteral("btn_close_shift"));
+    btn_shifts = add(QStringLiteral("Shifts"), QStringLiteral("btn_shifts"));
     connect(btn_open, &QPushButton::clicked, this, [this] {
         shift_actions::open_shift(this);
         refresh();
