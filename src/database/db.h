@@ -53,7 +53,8 @@ class UpdateColumns;
 
 // One unit of work on the database, on a connection of its own that closes with it.
 //  - Nothing is written before flush() or commit(); close (or destruction) discards.
-//  - A write transaction starts at the first flush or commit with pending changes.
+//  - A write transaction starts at the first flush or commit with pending changes, and
+//    holds the store's write lock from its start: no other till writes until it ends.
 //  - Every read runs to its end before it returns, so an open session holds no lock
 //    between operations and always reads what other sessions have committed.
 //  - Records are values: they stay usable after the session is gone.
