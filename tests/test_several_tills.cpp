@@ -301,15 +301,19 @@ private Q_SLOTS:
         std::reverse(closed.begin(), closed.end()); // oldest first
         const std::vector<Order> orders = s.query<Order>().all();
         QCOMPARE(int(orders.size()), 3 * kSales);
+        // No two periods share an order; an order in none was sold after the last close
+        // or between a close and the next opening, while no shift was open.
         qint64 after_last = 0;
+        qint64 between = 0;
         for (const Order &order : orders) {
             const Timestamp at = order.date_time.value();
             QVERIFY(!(at < closed.front().opened_at));
-            int homes = at < *closed.back().closed_at ? 0 : 1;
-            after_last += homes;
+            int homes = 0;
             for (const Shift &shift : closed)
                 homes += !(at < shift.opened_at) && at < *shift.closed_at ? 1 : 0;
-            QVERIFY2(homes == 1, qPrintable(order.invoice_no.value_or(QString())));
+            QVERIFY2(homes <= 1, qPrintable(order.invoice_no.value_or(QString())));
+            if (homes == 0)
+                ++(at < *closed.back().closed_at ? between : after_last);
         }
         QVERIFY2(after_last > 0, "the tills still sold after the last close");
 
@@ -339,7 +343,7 @@ private Q_SLOTS:
             QCOMPARE(shift.figures->cash, cash);
             QCOMPARE(stored.front().value(2).toDouble(), shift.opening_float + cash); // cash sales, no change given
         }
-        QCOMPARE(in_shifts + after_last, qint64(3 * kSales));
+        QCOMPARE(in_shifts + between + after_last, qint64(3 * kSales));
     }
 
     // Two tills pressing "Close Shift" on the same shift at the same moment: one closes it
