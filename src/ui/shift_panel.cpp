@@ -50,6 +50,9 @@ ShiftPanel::ShiftPanel(QWidget *parent, Mode mode) : QFrame(parent), mode_(mode)
     state->setObjectName(QStringLiteral("shift_state"));
     state->setTextFormat(Qt::PlainText);
     state->setFont(main_font(FONTS.sizes.body, true));
+    // On a narrow page (1024 px with the sidebar) the open shift's line takes two lines
+    // beside the buttons rather than being cut.
+    state->setWordWrap(true);
     row->addWidget(state, 1);
     const auto add = [this, row](const QString &text, const QString &name) {
         auto *b = new QPushButton(text, this);
