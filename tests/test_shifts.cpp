@@ -316,6 +316,10 @@ private Q_SLOTS:
         ShiftPanel *panel = page.shift_panel;
         QCOMPARE(panel->state->text(), QStringLiteral("No shift open"));
         QVERIFY(!panel->btn_close->isEnabled());
+        // A step that cannot be taken is drawn grey, whatever its colour.
+        const QColor grey(QStringLiteral("#95a5a6"));
+        QVERIFY(drawn_in(panel->btn_close, grey) && drawn_in(panel->btn_x_report, grey));
+        QVERIFY(!drawn_in(panel->btn_open, grey));
 
         // A refused float first, then an accepted one.
         SeenMessageBox refused;

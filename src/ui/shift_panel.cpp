@@ -12,25 +12,34 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
+
+const QString kDisabledGrey = QStringLiteral("#95a5a6");
 
 // The panel's one style sheet: a coloured button per step, grey while it cannot be taken;
 // on the till a light band that stands out of the cart without crowding it.
 QString panel_style()
 {
-    const QString sizing = QStringLiteral(" QPushButton { min-height: 36px; max-height: 36px; padding: 0 14px; "
-                                          "border-radius: 5px; font-size: 12px; }"
-                                          " QPushButton:disabled { background: #95a5a6; color: white; }");
-    return QStringLiteral("QFrame#shift_panel { background: transparent; border: none; }"
-                          " QFrame#shift_panel[till=\"true\"] { background: #FFF4EE; border: 1px solid #FFD2BF; "
-                          "border-radius: 8px; }"
-                          " QLabel#shift_state { color: %1; background: transparent; border: none; }")
-               .arg(QString::fromLatin1(COLORS.text_dark))
-           + looks::gradient_button(looks::Tone::Green, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_open_shift"))
-           + looks::gradient_button(looks::Tone::Blue, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_x_report"))
-           + looks::gradient_button(looks::Tone::Red, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_close_shift"))
-           + looks::gradient_button(looks::Tone::Grey, looks::Place::Plain, true, QStringLiteral("QPushButton#btn_shifts"))
-           + sizing;
+    QString sheet = QStringLiteral("QFrame#shift_panel { background: transparent; border: none; }"
+                                   " QFrame#shift_panel[till=\"true\"] { background: #FFF4EE; border: 1px solid #FFD2BF; "
+                                   "border-radius: 8px; }"
+                                   " QLabel#shift_state { color: %1; background: transparent; border: none; }"
+                                   " QPushButton { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 5px; "
+                                   "font-size: 12px; }")
+                        .arg(QString::fromLatin1(COLORS.text_dark));
+    const std::pair<const char *, looks::Tone> steps[] = {{"btn_open_shift", looks::Tone::Green},
+                                                          {"btn_x_report", looks::Tone::Blue},
+                                                          {"btn_close_shift", looks::Tone::Red},
+                                                          {"btn_shifts", looks::Tone::Orange}};
+    for (const auto &[name, tone] : steps) {
+        const QString selector = QStringLiteral("QPushButton#%1").arg(QLatin1String(name));
+        // The disabled rule names the button too, or its colour rule would win.
+        sheet += looks::gradient_button(tone, looks::Place::Plain, true, selector) +
+                 QStringLiteral(" %1:disabled { background: %2; color: white; }").arg(selector, kDisabledGrey);
+    }
+    return sheet;
 }
 
 } // namespace
