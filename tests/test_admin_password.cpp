@@ -115,6 +115,7 @@ private Q_SLOTS:
 
     void store_failure_is_reported()
     {
+        SKIP_ON_SERVER_STORE("a file that is not a database is a fault of the local store");
         TestDataDir dir;
         dir.create_tables(); // no "admin" account
         QFile broken(dir.db_path());

@@ -11,6 +11,7 @@
 #include "support/widget_test.h"
 #include "utils/clock.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -237,29 +238,44 @@ private Q_SLOTS:
         QCOMPARE(status_of(old.id), vocab::kReady);
     }
 
+    // On a server the notice of a commit travels over the network: the watcher is asked
+    // for a while before its answer counts.
     void watcher_sees_commits_of_other_connections()
     {
         std::unique_ptr<ChangeWatcher> watcher = ChangeWatcher::create();
-        QVERIFY(!watcher->poll());
+        const auto changed = [&watcher](int within_ms) {
+            QElapsedTimer clock;
+            clock.start();
+            do {
+                if (watcher->poll())
+                    return true;
+                QTest::qWait(10);
+            } while (clock.elapsed() < within_ms);
+            return false;
+        };
+        const int wait = test_store_is_server() ? 1500 : 0;
+        const int quiet = test_store_is_server() ? 300 : 0;
+        changed(quiet); // a server watcher's connection settles
+        QVERIFY(!changed(quiet));
         {
             Session reader = SessionLocal();
             reader.query<Order>().all(); // reading changes nothing
         }
-        QVERIFY(!watcher->poll());
+        QVERIFY(!changed(quiet));
         pizza_and_coke();
-        QVERIFY(watcher->poll());
-        QVERIFY(!watcher->poll()); // once per change
+        QVERIFY(changed(wait));
+        QVERIFY(!changed(quiet)); // once per change
         {
             Session rolled_back = SessionLocal();
             rolled_back.execute(QStringLiteral("UPDATE orders SET status = ?"), {vocab::kReady});
             rolled_back.rollback();
         }
-        QVERIFY(!watcher->poll());
+        QVERIFY(!changed(quiet));
         Session writer = SessionLocal();
         writer.execute(QStringLiteral("UPDATE orders SET status = ?"), {vocab::kReady});
-        QVERIFY(!watcher->poll()); // not yet committed
+        QVERIFY(!changed(quiet)); // not yet committed
         writer.commit();
-        QVERIFY(watcher->poll());
+        QVERIFY(changed(wait));
     }
 };
 

@@ -490,6 +490,7 @@ private Q_SLOTS:
     // or a later copy succeeds; on a new date the running window takes another copy.
     void failed_daily_copy_shows_until_a_copy_succeeds()
     {
+        SKIP_ON_SERVER_STORE("the daily file copy is the local store's; a server backs itself up");
         qputenv("TZ", "UTC");
         tzset();
         Timestamp now = Timestamp::from_civil({2026, 12, 20, 12, 0, 0, 0});

@@ -568,7 +568,9 @@ void TestOrderService::taken_numbers_are_skipped()
 }
 
 // Another till stores a sale under the number after this sale has chosen it and before
-// its order row is written (here: while the order row asks the clock for its time).
+// its order row is written (here: while the sale asks the clock for the second that
+// gives its number; the order row's own time is taken holding the write lock, when no
+// other till can store anything).
 // The sale is tried again under the next number, or, if the store then fails, nothing
 // of it remains.
 void TestOrderService::number_taken_meanwhile_data()
@@ -587,7 +589,7 @@ void TestOrderService::number_taken_meanwhile()
     const Product tea = store.add_product(QStringLiteral("Masala Tea"), 20.0, true, 10.0);
     int calls = 0;
     const ScopedClockOverride clock([&] {
-        if (++calls == 2) { // the order row's time, after the number was chosen
+        if (++calls == 1) { // the sale's second, of which the number is made without reading the store
             Session other = SessionLocal();
             Order o;
             o.invoice_no = kInvoice;

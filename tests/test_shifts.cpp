@@ -1,9 +1,12 @@
 // Shifts: the opening float, the X report, the close with a counted drawer (the Z
 // report), the expected cash of every way a sale is paid, and the pages' buttons.
 
+#include "menu_ui_helpers.h"
+
 #include "database/db.h"
 #include "services/shift_service.h"
 #include "support/order_fixtures.h"
+#include "support/pdf_text.h"
 #include "support/test_env.h"
 #include "support/widget_test.h"
 #include "ui/admin_password_dialog.h"
@@ -15,6 +18,10 @@
 #include "utils/password_hash.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,6 +292,7 @@ private Q_SLOTS:
     // A close that cannot be stored leaves the shift open.
     void a_failed_close_leaves_the_shift_open()
     {
+        SKIP_ON_SERVER_STORE("the refusing trigger is written in SQLite's dialect");
         const Shift shift = open_at(utc_at(2026, 9, 5, 8, 0), 100.0);
         {
             Session s = SessionLocal();
@@ -309,6 +317,10 @@ private Q_SLOTS:
         ShiftPanel *panel = page.shift_panel;
         QCOMPARE(panel->state->text(), QStringLiteral("No shift open"));
         QVERIFY(!panel->btn_close->isEnabled());
+        // A step that cannot be taken is drawn grey, whatever its colour.
+        const QColor grey(QStringLiteral("#95a5a6"));
+        QVERIFY(drawn_in(panel->btn_close, grey) && drawn_in(panel->btn_x_report, grey));
+        QVERIFY(!drawn_in(panel->btn_open, grey));
 
         // A refused float first, then an accepted one.
         SeenMessageBox refused;
@@ -379,6 +391,99 @@ private Q_SLOTS:
         });
         QTest::mouseClick(panel->btn_shifts, Qt::LeftButton);
         QCOMPARE(listed, 1);
+    }
+
+    // The X and Z reports' "Save CSV", "Save PDF" and "Print", each as the operator
+    // answers its file chooser: the CSV's records, the PDF's text, and the PDF handed to
+    // the viewer.
+    void report_files_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("X report") << false;
+        QTest::newRow("Z report") << true;
+    }
+    void report_files()
+    {
+        QFETCH(bool, closing);
+        const Timestamp opened = utc_at(2026, 9, 5, 8, 0);
+        const Shift shift = open_at(opened, 1000.0);
+        add_order(Timestamp{opened.usec + 60000000}, 250.0, {{vocab::kCash, 250.0}});
+        add_order(Timestamp{opened.usec + 120000000}, 100.0, {{vocab::kUpi, 100.0}}, vocab::kNew, vocab::kPaid, vocab::kDineIn);
+        Shift closed = shift;
+        ShiftFigures figures;
+        if (closing) {
+            closed = close_at(utc_at(2026, 9, 5, 9, 0), shift.id, 1240.0);
+            figures = *closed.figures;
+        } else {
+            ScopedClockOverride clock([] { return utc_at(2026, 9, 5, 8, 30); });
+            Session s = SessionLocal();
+            figures = ShiftService::x_report(s, shift);
+        }
+        const QString title = closing ? QStringLiteral("Z Report") : QStringLiteral("X Report");
+        const QString stem = (closing ? QStringLiteral("z_report_%1") : QStringLiteral("x_report_%1")).arg(shift.id);
+        QTemporaryDir work;
+        const QString previous_dir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path())); // where "Print" writes its PDF
+        const auto back = qScopeGuard([&previous_dir] { QDir::setCurrent(previous_dir); });
+        ViewerCatcher viewer;
+        ShiftReportDialog report(nullptr, title, shift_report_lines(closed, figures, closing, QStringLiteral("\u20B9")), stem);
+        report.show();
+
+        // A cancelled chooser writes nothing.
+        menu_test::SeenFileDialog cancelled;
+        menu_test::answer_next_file_dialog(QString(), &cancelled);
+        QTest::mouseClick(button_in(&report, QStringLiteral("Save CSV")), Qt::LeftButton);
+        QVERIFY(cancelled.seen);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList());
+
+        // Saves through `button` to `path`, checking the chooser and the box.
+        const auto save = [&](const QString &button, const QString &kind, const QString &path) {
+            menu_test::SeenFileDialog chooser;
+            SeenMessageBox box;
+            menu_test::answer_next_file_dialog(path, &chooser, [&box] { close_next_message_box(&box, 5000); });
+            QTest::mouseClick(button_in(&report, button), Qt::LeftButton);
+            QCOMPARE(chooser.title, QStringLiteral("Save Report %1").arg(kind));
+            QCOMPARE(chooser.filter, QStringLiteral("%1 Files (*.%2)").arg(kind, kind.toLower()));
+            QCOMPARE(QFileInfo(chooser.proposed.value(0)).fileName(), stem + QLatin1Char('.') + kind.toLower());
+            QCOMPARE(box.title, QStringLiteral("Success"));
+            QCOMPARE(box.text, QStringLiteral("Report saved to %1").arg(path));
+        };
+        const QString csv_path = QDir(work.path()).filePath(QStringLiteral("closing.csv"));
+        save(QStringLiteral("Save CSV"), QStringLiteral("CSV"), csv_path);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray bytes = file_bytes(csv_path);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QStringList records = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(records.takeLast(), QString()); // every record ends its line
+        QCOMPARE(records.size(), int(report.lines().size()));
+        for (const QString &expected : {QStringLiteral("Sales,"), QStringLiteral("Orders,2"), QStringLiteral("Net,\u20B9350.00"),
+                                        QStringLiteral("Cash,\u20B9250.00"), QStringLiteral("UPI,\u20B9100.00"),
+                                        QStringLiteral("Dine In (1),\u20B9100.00"), QStringLiteral("Take Away (1),\u20B9250.00"),
+                                        QStringLiteral("Coke,4"), QStringLiteral("Opening float,\u20B91000.00"),
+                                        QStringLiteral("Expected cash,\u20B91250.00")})
+            QVERIFY2(records.contains(expected), qPrintable(expected));
+        // Only the close has a count and its difference.
+        QCOMPARE(records.contains(QStringLiteral("Counted cash,\u20B91240.00")), closing);
+        QCOMPARE(records.contains(QStringLiteral("Difference (Short),\u20B910.00")), closing);
+        QCOMPARE(records.first(), QStringLiteral("Opened,%1").arg(fmt::format_timestamp(opened, fmt::kReportDateFormat)));
+
+        const QString pdf_path = QDir(work.path()).filePath(QStringLiteral("closing.pdf"));
+        save(QStringLiteral("Save PDF"), QStringLiteral("PDF"), pdf_path);
+        if (QTest::currentTestFailed())
+            return;
+        const QString text = pdf_text(pdf_path);
+        for (const QString &expected : {title, QStringLiteral("Payments"), QStringLiteral("\u20B9350.00"),
+                                        QStringLiteral("Expected cash"), QStringLiteral("\u20B91250.00")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+        QCOMPARE(text.contains(QStringLiteral("Difference (Short)")), closing);
+        QVERIFY(viewer.urls.isEmpty()); // saving opens nothing
+
+        QTest::mouseClick(button_in(&report, QStringLiteral("Print")), Qt::LeftButton);
+        QCOMPARE(viewer.urls.size(), 1);
+        const QString printed = viewer.urls.front().toLocalFile();
+        QCOMPARE(printed, QDir(work.path()).filePath(stem + QStringLiteral(".pdf")));
+        QCOMPARE(pdf_text(printed), text);
     }
 
     // The till's panel says "No shift open" and offers "Open Shift" only while none is open.

@@ -1,5 +1,7 @@
 #include "database/change_watcher.h"
 
+#include "database/postgres/pg_change_watcher.h"
+
 #include "database/db.h"
 
 #include <sqlite3.h>
@@ -81,5 +83,7 @@ std::unique_ptr<ChangeWatcher> ChangeWatcher::create()
 {
     if (!engine().is_set_up())
         return std::make_unique<SilentWatcher>();
+    if (engine().is_server())
+        return std::make_unique<PgChangeWatcher>(engine().path());
     return std::make_unique<SqliteChangeWatcher>(engine().path());
 }

@@ -137,7 +137,12 @@ void Session::begin_if_needed()
 {
     if (in_transaction_)
         return;
-    conn_.connection->begin();
+    // The store's write lock is taken at the start, not at the first write: the times a
+    // transaction stamps afterwards (an order's date_time) then fall after every other
+    // till's committed write and before any later one, so that a shift's close, which
+    // holds the other writers back while it chooses its close time and sums, sees every
+    // sale timed before that close time.
+    conn_.connection->begin_writes();
     in_transaction_ = true;
 }
 
@@ -153,6 +158,14 @@ void Session::run_write(const QString &sql, const QVector<QVariant> &binds, QVar
     if (changed)
         *changed = q.changes();
     q.reset();
+}
+
+void Session::hold_other_writers()
+{
+    ensure_open();
+    flush();
+    begin_if_needed();
+    conn_.connection->hold_other_writers();
 }
 
 int Session::execute(const QString &sql, const QVector<QVariant> &binds)

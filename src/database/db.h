@@ -60,7 +60,8 @@ class UpdateColumns;
 
 // One unit of work on the database, on a connection of its own that closes with it.
 //  - Nothing is written before flush() or commit(); close (or destruction) discards.
-//  - A write transaction starts at the first flush or commit with pending changes.
+//  - A write transaction starts at the first flush or commit with pending changes, and
+//    holds the store's write lock from its start: no other till writes until it ends.
 //  - Every read runs to its end before it returns, so an open session holds no lock
 //    between operations and always reads what other sessions have committed.
 //  - Records are values: they stay usable after the session is gone.
@@ -118,6 +119,9 @@ public:
     // Runs one statement that writes, inside this session's transaction (begun if
     // needed); returns the number of rows changed.
     int execute(const QString &sql, const QVector<QVariant> &binds = {});
+    // Inside this session's transaction (begun if needed): no other session writes sales
+    // until it ends. For a shift's close, which sums the sales up to its close time.
+    void hold_other_writers();
     // Runs one statement outside any unit of work (schema creation).
     void execute_now(const QString &sql, const QVector<QVariant> &binds = {});
     // A write statement kept with the connection, after the pending changes are written
@@ -246,6 +250,7 @@ struct Session::InsertOp : Session::PendingOp
     bool kept() const override { return true; }
     void run(Session &session) override
     {
+        session.begin_if_needed(); // the defaults' times are taken holding the write lock
         Mapping<R>::before_insert(record);
         const bool with_key = Mapping<R>::has_key(record);
         QVector<QVariant> binds = Mapping<R>::values(record);

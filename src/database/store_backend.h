@@ -64,6 +64,14 @@ public:
     // Runs SQL without values (schema statements, transaction control of tools).
     virtual void execute(const QString &sql) = 0;
     virtual void begin() = 0;
+    // Begins a session's write transaction so that no other till writes sales between
+    // the times it stamps and its commit in a way a shift's close could miss: SQLite takes
+    // the file's write lock at once; the server takes the sales table's row-writer lock,
+    // which only hold_other_writers() excludes.
+    virtual void begin_writes() { begin(); }
+    // Inside a write transaction: holds back every other till's writes to the sales until
+    // this transaction ends (a shift's close sums what was sold up to its close time).
+    virtual void hold_other_writers() {}
     // Ends the transaction that begin() started; it wrote something, so other programs
     // watching the store are told.
     virtual void commit() = 0;

@@ -227,8 +227,10 @@ ShiftFigures ShiftService::x_report(Session &session, const Shift &shift)
 Shift ShiftService::close(Session &session, qint64 shift_id, double counted_cash)
 {
     try {
-        // Claims the shift first: the write takes the store's lock for sales, so no sale
-        // commits between the close time and the figures read below.
+        // No other till stores a sale from here to the commit, so every sale timed before
+        // the close time is in the figures read below. Then the shift is claimed: a
+        // second till closing it at once finds it closed.
+        session.hold_other_writers();
         const int claimed = session.execute(
             QStringLiteral("UPDATE shifts SET open_marker = NULL WHERE id = ? AND open_marker = ?"),
             {id_value(shift_id), kOpenMarker});

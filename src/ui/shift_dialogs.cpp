@@ -6,11 +6,12 @@
 #include "ui/admin_password_dialog.h"
 #include "ui/database_error_box.h"
 #include "ui/message_boxes.h"
+#include "ui/text_label.h"
+#include "utils/constants.h"
 #include "utils/file_replace.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -38,13 +39,46 @@ QTableWidgetItem *cell(const QString &text, bool bold = false)
     return item;
 }
 
-QPushButton *button(const QString &text, QWidget *parent)
+QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
     b->setAccessibleName(text);
-    b->setMinimumHeight(36);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
     return b;
 }
+
+QString colour(const char *name) { return QString::fromLatin1(name); }
+
+// Each dialog's one style sheet: the program's page colours, and 40 px foot buttons.
+QString dialog_style(const char *dialog_class, const QString &extra)
+{
+    return QStringLiteral("%1 { background-color: %2; } %1 QLabel { color: %3; }")
+               .arg(QString::fromLatin1(dialog_class), colour(COLORS.main_bg), colour(COLORS.text_dark))
+           + looks::gradient_button(looks::Tone::Grey, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#cancel"))
+           + looks::gradient_button(looks::Tone::Grey, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#close"))
+           + QStringLiteral(" QPushButton#cancel, QPushButton#close, QPushButton#ok, QPushButton#print, "
+                            "QPushButton#save_pdf, QPushButton#save_csv { padding: 0 16px; }")
+           + extra;
+}
+
+// A report's table: white, no grid, light lines between the rows; nothing to select.
+void set_table_look(QTableWidget *table)
+{
+    table->setShowGrid(false);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->setWordWrap(false);
+}
+
+const QString kTableLook = QStringLiteral(
+    " QTableWidget { background-color: white; border: 1px solid #E0E0E0; border-radius: 5px; color: #333333; }"
+    " QTableWidget::item { border-bottom: 1px solid #F0F0F0; padding: 0 8px; }"
+    " QHeaderView::section { background-color: #F8F9FA; color: #333333; font-weight: bold; padding: 6px; border: none; "
+    "border-bottom: 1px solid #E0E0E0; }");
 
 } // namespace
 
@@ -55,17 +89,33 @@ ShiftAmountDialog::ShiftAmountDialog(QWidget *parent, const QString &title, cons
 {
     setWindowTitle(title);
     setModal(true);
+    setFixedWidth(380);
+    setStyleSheet(dialog_style("ShiftAmountDialog", looks::input_field(5) +
+                  looks::gradient_button(looks::Tone::Green, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#ok"))));
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(label, this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    QLabel *heading = text_label(title, this);
+    heading->setFont(main_font(FONTS.sizes.h3, true));
+    layout->addWidget(heading);
+    QLabel *caption = text_label(label, this);
     amount_input = new QLineEdit(this);
+    amount_input->setFixedHeight(35);
     amount_input->setAccessibleName(label.endsWith(QLatin1Char(':')) ? label.chopped(1) : label);
     caption->setBuddy(amount_input);
     layout->addWidget(caption);
     layout->addWidget(amount_input);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ShiftAmountDialog::confirm);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addSpacing(6);
+    auto *buttons = new QHBoxLayout();
+    QPushButton *cancel = button(QStringLiteral("Cancel"), QStringLiteral("cancel"), this);
+    QPushButton *ok = button(QStringLiteral("OK"), QStringLiteral("ok"), this);
+    ok->setDefault(true); // Return in the field confirms
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &ShiftAmountDialog::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    amount_input->setFocus();
 }
 
 double ShiftAmountDialog::value() const { return ShiftService::amount(amount_input->text()); }
@@ -88,12 +138,22 @@ ShiftReportDialog::ShiftReportDialog(QWidget *parent, const QString &title, std:
 {
     setWindowTitle(title);
     setModal(true);
-    resize(420, 640);
+    resize(460, 700);
+    setStyleSheet(dialog_style("ShiftReportDialog", kTableLook +
+                  looks::gradient_button(looks::Tone::Blue, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#print")) +
+                  looks::gradient_button(looks::Tone::Orange, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#save_pdf")) +
+                  looks::gradient_button(looks::Tone::Green, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#save_csv"))));
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    QLabel *heading = text_label(title, this);
+    heading->setFont(main_font(FONTS.sizes.h2, true));
+    layout->addWidget(heading);
     table = new QTableWidget(int(lines_.size()), 2, this);
     table->setAccessibleName(title);
+    set_table_look(table);
     table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(28);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     for (int row = 0; row < int(lines_.size()); ++row) {
@@ -104,10 +164,11 @@ ShiftReportDialog::ShiftReportDialog(QWidget *parent, const QString &title, std:
     }
     layout->addWidget(table);
     auto *actions = new QHBoxLayout();
-    QPushButton *print = button(QStringLiteral("Print"), this);
-    QPushButton *pdf = button(QStringLiteral("Save PDF"), this);
-    QPushButton *csv_button = button(QStringLiteral("Save CSV"), this);
-    QPushButton *close = button(QStringLiteral("Close"), this);
+    actions->setSpacing(8);
+    QPushButton *print = button(QStringLiteral("Print"), QStringLiteral("print"), this);
+    QPushButton *pdf = button(QStringLiteral("Save PDF"), QStringLiteral("save_pdf"), this);
+    QPushButton *csv_button = button(QStringLiteral("Save CSV"), QStringLiteral("save_csv"), this);
+    QPushButton *close = button(QStringLiteral("Close"), QStringLiteral("close"), this);
     connect(print, &QPushButton::clicked, this, &ShiftReportDialog::print_report);
     connect(pdf, &QPushButton::clicked, this, &ShiftReportDialog::save_pdf);
     connect(csv_button, &QPushButton::clicked, this, &ShiftReportDialog::save_csv);
@@ -165,18 +226,31 @@ ShiftListDialog::ShiftListDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Shifts"));
     setModal(true);
-    resize(900, 500);
+    resize(1000, 520);
+    setStyleSheet(dialog_style("ShiftListDialog", kTableLook +
+                  looks::gradient_button(looks::Tone::Blue, looks::Place::TableRow, true, QStringLiteral("QPushButton#reprint"))));
     {
         Session session = SessionLocal();
         shifts_ = ShiftService::closed(session);
     }
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    QLabel *heading = text_label(QStringLiteral("Closed Shifts"), this);
+    heading->setFont(main_font(FONTS.sizes.h2, true));
+    layout->addWidget(heading);
     const QStringList headers{"Opened", "Closed", "Orders", "Net", "Expected", "Counted", "Difference", ""};
     table = new QTableWidget(int(shifts_.size()), int(headers.size()), this);
     table->setAccessibleName(QStringLiteral("Shifts"));
+    set_table_look(table);
     table->setHorizontalHeaderLabels(headers);
-    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(46);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int c : {0, 1})
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // A column's own sizing does not see the buttons placed in its cells.
+    table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Fixed);
+    table->setColumnWidth(7, 130);
     const QString currency = get_currency_symbol();
     for (int row = 0; row < int(shifts_.size()); ++row) {
         const Shift &shift = shifts_[size_t(row)];
@@ -188,20 +262,31 @@ ShiftListDialog::ShiftListDialog(QWidget *parent) : QDialog(parent)
                                 fmt::integer(f.orders), currency + fmt::money(f.net),
                                 currency + fmt::money(shift.expected_cash()), currency + fmt::money(shift.counted_cash),
                                 difference};
-        for (int c = 0; c < texts.size(); ++c)
-            table->setItem(row, c, cell(texts[c]));
-        QPushButton *reprint = button(QStringLiteral("Reprint"), table);
+        for (int c = 0; c < texts.size(); ++c) {
+            QTableWidgetItem *item = cell(texts[c]);
+            if (c >= 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(row, c, item);
+        }
+        // The button sits in a holder with margins, so that it keeps its height inside the row.
+        auto *holder = new QWidget(table);
+        auto *holder_layout = new QHBoxLayout(holder);
+        holder_layout->setContentsMargins(8, 4, 8, 4);
+        QPushButton *reprint = button(QStringLiteral("Reprint"), QStringLiteral("reprint"), holder);
+        reprint->setMinimumHeight(36);
         reprint->setAccessibleDescription(texts[1]);
+        holder_layout->addWidget(reprint);
         connect(reprint, &QPushButton::clicked, this, [this, shift, currency] {
             ShiftReportDialog report(this, QStringLiteral("Z Report"),
                                      shift_report_lines(shift, shift.figures.value_or(ShiftFigures{}), true, currency),
                                      QStringLiteral("z_report_%1").arg(shift.id));
             report.exec();
         });
-        table->setCellWidget(row, int(headers.size()) - 1, reprint);
+        table->setCellWidget(row, int(headers.size()) - 1, holder);
     }
     layout->addWidget(table);
-    QPushButton *close = button(QStringLiteral("Close"), this);
+    QPushButton *close = button(QStringLiteral("Close"), QStringLiteral("close"), this);
+    close->setMinimumWidth(120);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
 }

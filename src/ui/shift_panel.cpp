@@ -3,6 +3,7 @@
 #include "database/db.h"
 #include "services/shift_service.h"
 #include "ui/shift_dialogs.h"
+#include "utils/constants.h"
 #include "utils/format.h"
 #include "utils/settings_manager.h"
 
@@ -11,26 +12,69 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
+namespace {
+
+const QString kDisabledGrey = QStringLiteral("#95a5a6");
+
+// The panel's one style sheet: a coloured button per step, grey while it cannot be taken;
+// on the till a light band that stands out of the cart without crowding it.
+QString panel_style()
+{
+    QString sheet = QStringLiteral("QFrame#shift_panel { background: transparent; border: none; }"
+                                   " QFrame#shift_panel[till=\"true\"] { background: #FFF4EE; border: 1px solid #FFD2BF; "
+                                   "border-radius: 8px; }"
+                                   " QLabel#shift_state { color: %1; background: transparent; border: none; }"
+                                   " QPushButton { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 5px; "
+                                   "font-size: 12px; }")
+                        .arg(QString::fromLatin1(COLORS.text_dark));
+    const std::pair<const char *, looks::Tone> steps[] = {{"btn_open_shift", looks::Tone::Green},
+                                                          {"btn_x_report", looks::Tone::Blue},
+                                                          {"btn_close_shift", looks::Tone::Red},
+                                                          {"btn_shifts", looks::Tone::Orange}};
+    for (const auto &[name, tone] : steps) {
+        const QString selector = QStringLiteral("QPushButton#%1").arg(QLatin1String(name));
+        // The disabled rule names the button too, or its colour rule would win.
+        sheet += looks::gradient_button(tone, looks::Place::Plain, true, selector) +
+                 QStringLiteral(" %1:disabled { background: %2; color: white; }").arg(selector, kDisabledGrey);
+    }
+    return sheet;
+}
+
+} // namespace
+
 ShiftPanel::ShiftPanel(QWidget *parent, Mode mode) : QFrame(parent), mode_(mode)
 {
     setObjectName(QStringLiteral("shift_panel"));
+    setProperty("till", mode == Mode::Till);
+    setStyleSheet(panel_style());
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    if (mode == Mode::Till)
+        row->setContentsMargins(10, 6, 6, 6);
+    else
+        row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
     state = new QLabel(this);
     state->setObjectName(QStringLiteral("shift_state"));
     state->setTextFormat(Qt::PlainText);
+    state->setFont(main_font(FONTS.sizes.body, true));
+    // On a narrow page (1024 px with the sidebar) the open shift's line takes two lines
+    // beside the buttons rather than being cut.
+    state->setWordWrap(true);
     row->addWidget(state, 1);
-    const auto add = [this, row](const QString &text) {
+    const auto add = [this, row](const QString &text, const QString &name) {
         auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
         b->setAccessibleName(text);
         b->setCursor(Qt::PointingHandCursor);
         row->addWidget(b);
         return b;
     };
-    btn_open = add(QStringLiteral("Open Shift"));
-    btn_x_report = add(QStringLiteral("X Report"));
-    btn_close = add(QStringLiteral("Close Shift"));
-    btn_shifts = add(QStringLiteral("Shifts"));
+    btn_open = add(QStringLiteral("Open Shift"), QStringLiteral("btn_open_shift"));
+    btn_x_report = add(QStringLiteral("X Report"), QStringLiteral("btn_x_report"));
+    btn_close = add(QStringLiteral("Close Shift"), QStringLiteral("btn_close_shift"));
+    btn_shifts = add(QStringLiteral("Shifts"), QStringLiteral("btn_shifts"));
     connect(btn_open, &QPushButton::clicked, this, [this] {
         shift_actions::open_shift(this);
         refresh();

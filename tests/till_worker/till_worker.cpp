@@ -7,15 +7,18 @@
 //   tavolix-till-worker STORE void FIRST_ORDER LAST_ORDER   voids each order of the range
 //   tavolix-till-worker STORE press FIRST_ORDER LAST_ORDER  "Start Preparing", then "Mark Ready", on each
 //   tavolix-till-worker STORE customers NAME COUNT          adds COUNT customers "NAME n"
+//   tavolix-till-worker STORE close SHIFT_ID COUNTED        closes the shift with the counted cash
 //
 // STORE is the store's locator, as the engine takes it. Prints "ready", then one line per
-// failure on standard error; the exit code is 0 when nothing failed.
+// failure on standard error; the exit code is 0 when nothing failed. The close prints
+// "closed" on standard output, or "closed already" when another till closed it first.
 
 #include "database/db.h"
 #include "services/customer_service.h"
 #include "services/kitchen_service.h"
 #include "services/order_service.h"
 #include "services/order_void_service.h"
+#include "services/shift_service.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -53,11 +56,12 @@ void sell(qint64 product_id, qint64 count)
     }
 }
 
+// A key of the range that names no order is passed over: a server's key sequence skips
+// the keys of inserts that were tried again (an invoice number taken meanwhile).
 void void_orders(qint64 first, qint64 last)
 {
     for (qint64 id = first; id <= last; ++id)
-        if (OrderVoidService::cancel_order(id) == OrderVoidService::Result::NotFound)
-            failed(QStringLiteral("void %1: no such order").arg(id));
+        OrderVoidService::cancel_order(id);
 }
 
 // "Start Preparing" on every card, then "Mark Ready" on every card, as the statuses the
@@ -81,9 +85,21 @@ void add_customers(const QString &name, qint64 count)
     }
 }
 
+void close_shift(qint64 shift_id, qint64 counted)
+{
+    try {
+        Session s = SessionLocal();
+        ShiftService::close(s, shift_id, double(counted));
+        std::printf("closed\n");
+    } catch (const ShiftError &) {
+        std::printf("closed already\n");
+    }
+    std::fflush(stdout);
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: tavolix-till-worker STORE sell|void|press|customers A B\n");
+    std::fprintf(stderr, "usage: tavolix-till-worker STORE sell|void|press|customers|close A B\n");
     return 2;
 }
 
@@ -118,6 +134,8 @@ int main(int argc, char *argv[])
             press_orders(a, b);
         else if (job == QLatin1String("customers"))
             add_customers(args[3], b);
+        else if (job == QLatin1String("close"))
+            close_shift(a, b);
         else
             return usage();
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/change_watcher.h"
+
 #include <QString>
 
 struct pg_conn;
@@ -9,15 +11,15 @@ struct pg_conn;
 // (kPgChangeChannel) and reads what has arrived without blocking. A lost connection is
 // opened again step by step, without blocking either; once it is back, poll() reports a
 // change, since notices sent meanwhile are lost.
-class PgChangeWatcher
+class PgChangeWatcher : public ChangeWatcher
 {
 public:
     explicit PgChangeWatcher(const QString &locator);
-    ~PgChangeWatcher();
+    ~PgChangeWatcher() override;
     PgChangeWatcher(const PgChangeWatcher &) = delete;
     PgChangeWatcher &operator=(const PgChangeWatcher &) = delete;
 
-    bool poll();
+    bool poll() override;
 
 private:
     void start_connecting();

@@ -132,6 +132,20 @@ void PgConnection::begin()
     in_transaction_ = true;
 }
 
+void PgConnection::begin_writes()
+{
+    // In the same round trip as BEGIN: the lock that every writer shares and only a
+    // shift's close (hold_other_writers) excludes.
+    PQclear(run([&] { return PQexec(conn_, "BEGIN; LOCK TABLE orders IN ROW EXCLUSIVE MODE"); }));
+    in_transaction_ = true;
+}
+
+void PgConnection::hold_other_writers()
+{
+    // Waits for the writers under way to commit and keeps new ones out until this ends.
+    PQclear(run([&] { return PQexec(conn_, "LOCK TABLE orders IN EXCLUSIVE MODE"); }));
+}
+
 void PgConnection::commit()
 {
     static const QByteArray sql = QByteArray("NOTIFY ") + kPgChangeChannel + "; COMMIT";

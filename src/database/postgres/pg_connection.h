@@ -29,6 +29,8 @@ public:
     std::unique_ptr<StoreStatement> prepare(const QString &sql) override;
     void execute(const QString &sql) override;
     void begin() override;
+    void begin_writes() override;
+    void hold_other_writers() override;
     // Tells the listeners (the kitchen screens) inside the transaction, then commits.
     void commit() override;
     void rollback() override;

@@ -98,6 +98,13 @@ void SqliteConnection::begin()
         fail(QStringLiteral("cannot begin a transaction"));
 }
 
+void SqliteConnection::begin_writes()
+{
+    // The write lock from the start: every time the transaction stamps afterwards falls
+    // after every other till's committed write and before any later one.
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 void SqliteConnection::commit()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<StoreStatement> prepare(const QString &sql) override;
     void execute(const QString &sql) override;
     void begin() override;
+    void begin_writes() override;
     void commit() override;
     void rollback() override;
     // False once the file was removed or replaced: a new connection then opens (and
