@@ -8,6 +8,8 @@
 #include "support/order_fixtures.h"
 #include "support/pdf_text.h"
 #include "support/test_env.h"
+#include "utils/settings_manager.h"
+#include "support/print_server.h"
 #include "support/widget_test.h"
 #include "ui/admin_password_dialog.h"
 #include "ui/reports_screen.h"
@@ -484,6 +486,42 @@ private Q_SLOTS:
         const QString printed = viewer.urls.front().toLocalFile();
         QCOMPARE(printed, QDir(work.path()).filePath(stem + QStringLiteral(".pdf")));
         QCOMPARE(pdf_text(printed), text);
+    }
+
+    // "Print" puts the report on the till roll when a receipt printer is named, as a
+    // receipt goes there: no viewer, no drawer.
+    void the_report_prints_on_the_receipt_printer()
+    {
+        PrintServer server;
+        QVERIFY2(server.running() && server.add_queue(QStringLiteral("Counter")), qPrintable(server.error()));
+        {
+            Session s = SessionLocal();
+            settings::upsert(s, QStringLiteral("printer_name"), QStringLiteral("Counter"));
+            settings::upsert(s, QStringLiteral("printer_language"), QStringLiteral("PDF"));
+            settings::upsert(s, QStringLiteral("open_cash_drawer"), QStringLiteral("true"));
+            s.commit();
+        }
+        const Shift shift = open_at(utc_at(2026, 9, 5, 9, 0), 500.0);
+        add_order(utc_at(2026, 9, 5, 10, 0), 120.0, {{vocab::kCash, 120.0}});
+        const Shift closed = close_at(utc_at(2026, 9, 5, 18, 0), shift.id, 620.0);
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        ViewerCatcher viewer;
+        ShiftReportDialog report(nullptr, QStringLiteral("Z Report"),
+                                 shift_report_lines(closed, *closed.figures, true, QStringLiteral("\u20B9")),
+                                 QStringLiteral("z_report_%1").arg(closed.id));
+        QTest::mouseClick(button_in(&report, QStringLiteral("Print")), Qt::LeftButton);
+        QDir::setCurrent(previous);
+        QVERIFY(viewer.urls.isEmpty());
+        QVERIFY(server.wait_for_jobs(QStringLiteral("Counter"), 1));
+        QTest::qWait(200);
+        const QList<QByteArray> jobs = server.jobs(QStringLiteral("Counter"));
+        QCOMPARE(jobs.size(), 1); // no drawer pulse for a report
+        const QString text = pdf_bytes_text(jobs.first()).simplified();
+        for (const QString &expected : {QStringLiteral("Z Report"), QStringLiteral("Expected cash \u20B9620.00"),
+                                        QStringLiteral("Counted cash \u20B9620.00")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
     }
 
     // The till's panel says "No shift open" and offers "Open Shift" only while none is open.

@@ -2,6 +2,7 @@
 
 #include "database/db.h"
 #include "services/printer_service.h"
+#include "services/printing/print_dispatch.h"
 #include "services/receipt_page.h"
 #include "services/tender.h"
 #include "utils/clock.h"
@@ -331,7 +332,7 @@ QByteArray shift_report_csv(const std::vector<ReportLine> &lines)
     return csv::kUtf8Bom + text.toUtf8();
 }
 
-QString write_shift_report_pdf(const QString &title, const std::vector<ReportLine> &lines, const QString &path)
+ReceiptPage shift_report_page(const QString &title, const std::vector<ReportLine> &lines)
 {
     using Align = ReceiptPage::Align;
     using Face = ReceiptPage::Face;
@@ -346,8 +347,26 @@ QString write_shift_report_pdf(const QString &title, const std::vector<ReportLin
             page.text(y, 75, Align::Right, Face::Regular, 9, line.value);
     }
     page.rule(y + 4, 5, 75);
-    const QString failure = replace_file_contents(path, page.render());
-    if (!failure.isEmpty())
-        throw ReceiptError(failure.toStdString());
+    return page;
+}
+
+QString write_shift_report_pdf(const QString &title, const std::vector<ReportLine> &lines, const QString &path)
+{
+    PrinterService::write_receipt_file(shift_report_page(title, lines).render(), path);
     return path;
+}
+
+printing::PrintReport print_shift_report(Session &session, const QString &title, const std::vector<ReportLine> &lines,
+                                         const QString &path)
+{
+    const printing::PrintSettings settings = printing::load_print_settings(session);
+    const ReceiptPage page = shift_report_page(title, lines);
+    const QByteArray pdf = page.render();
+    PrinterService::write_receipt_file(pdf, path);
+    // Like a receipt: on the till roll when a receipt printer is named, never with the
+    // drawer, else in the viewer.
+    const printing::PrintReport report = printing::deliver(printing::receipt_requests(settings, page, pdf, title, false));
+    if (!report.receipt_printed)
+        PrinterService::print_receipt(path);
+    return report;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/printing/print_dispatch.h"
+#include "services/receipt_page.h"
 #include "utils/timestamp.h"
 
 #include <QString>
@@ -117,5 +119,14 @@ std::vector<ReportLine> shift_report_lines(const Shift &shift, const ShiftFigure
 // The report as a CSV file (UTF-8 with its byte-order mark): one "label,value" record per line.
 QByteArray shift_report_csv(const std::vector<ReportLine> &lines);
 
-// The report as a till-roll PDF, 80 mm wide. Throws ReceiptError when it cannot be written.
+// The report's till-roll page, 80 mm wide: the title, then a label and an amount a line.
+ReceiptPage shift_report_page(const QString &title, const std::vector<ReportLine> &lines);
+
+// The report as a till-roll PDF. Throws ReceiptError when it cannot be written.
 QString write_shift_report_pdf(const QString &title, const std::vector<ReportLine> &lines, const QString &path);
+
+// Writes the report's PDF at `path` and prints it as the receipts are printed: on the
+// receipt printer of the printing settings, else in the viewer. Throws ReceiptError when
+// the file cannot be written, DatabaseError when the settings cannot be read.
+printing::PrintReport print_shift_report(Session &session, const QString &title, const std::vector<ReportLine> &lines,
+                                         const QString &path);

@@ -181,8 +181,13 @@ ShiftReportDialog::ShiftReportDialog(QWidget *parent, const QString &title, std:
 void ShiftReportDialog::print_report()
 {
     try {
-        const QString path = write_shift_report_pdf(windowTitle(), lines_, file_stem_ + QStringLiteral(".pdf"));
-        PrinterService::print_receipt(path);
+        printing::PrintReport report;
+        {
+            Session session = SessionLocal();
+            report = print_shift_report(session, windowTitle(), lines_, file_stem_ + QStringLiteral(".pdf"));
+        }
+        for (const QString &warning : report.warnings)
+            show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"), warning);
     } catch (const std::exception &e) {
         show_message(this, QMessageBox::Warning, QStringLiteral("Print Error"),
                      QStringLiteral("Failed to print the report: %1").arg(QString::fromUtf8(e.what())));
