@@ -228,6 +228,17 @@ void build_indexes(const std::vector<IndexJob> &jobs, const IndexBuildObserver &
 
 namespace {
 
+// Said once a run: the store is used without its read indexes.
+void tell_indexes_missing(const DatabaseError &e)
+{
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::cerr << "Database indexes could not be created (" << e.what()
+                  << "); the database is used without them, more slowly." << std::endl;
+    }
+}
+
 // The read indexes on a database server: built by the server in one transaction; it has
 // no progress to tell.
 bool create_server_read_indexes()
@@ -260,12 +271,7 @@ bool create_server_read_indexes()
             store.set_lock_wait(5000);
         } catch (...) {
         }
-        static bool told = false;
-        if (!told) {
-            told = true;
-            std::cerr << "Database indexes could not be created (" << e.what()
-                      << "); the database is used without them, more slowly." << std::endl;
-        }
+        tell_indexes_missing(e);
         return false;
     }
 }
@@ -301,12 +307,7 @@ bool create_read_indexes(const IndexBuildObserver &observer)
         build_indexes(jobs, observer);
         return true;
     } catch (const DatabaseError &e) {
-        static bool told = false;
-        if (!told) {
-            told = true;
-            std::cerr << "Database indexes could not be created (" << e.what()
-                      << "); the database is used without them, more slowly." << std::endl;
-        }
+        tell_indexes_missing(e);
         return false;
     }
 }

@@ -29,28 +29,6 @@ QString next_connection_name()
 
 } // namespace
 
-SqliteConnection::FileIdentity SqliteConnection::FileIdentity::of(const QString &path)
-{
-    FileIdentity id;
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        id.device = static_cast<quint64>(st.st_dev);
-        id.inode = static_cast<quint64>(st.st_ino);
-        id.known = true;
-    }
-#else
-    // Elsewhere an open database file cannot be removed or replaced.
-    id.known = QFile::exists(path);
-#endif
-    return id;
-}
-
-bool SqliteConnection::FileIdentity::same_file(const FileIdentity &other) const
-{
-    return known && other.known && device == other.device && inode == other.inode;
-}
-
 SqliteConnection::SqliteConnection(const QString &path) : name_(next_connection_name()), path_(path)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/store_backend.h"
+#include "utils/file_identity.h"
 
 #include <QString>
 
@@ -30,15 +31,6 @@ public:
     void set_lock_wait(int milliseconds) override;
 
 private:
-    struct FileIdentity
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool known = false;
-        static FileIdentity of(const QString &path);
-        bool same_file(const FileIdentity &other) const;
-    };
-
     QStringList first_column(const QString &sql, const QVector<QVariant> &binds = {});
     [[noreturn]] void fail(const QString &context) const;
 
