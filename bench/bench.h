@@ -29,6 +29,10 @@ double median(std::vector<double> samples);
 // The calling thread's CPU time so far, in milliseconds.
 double thread_cpu_ms();
 
+// Runs one statement on the "postgres" database of the PostgreSQL server of the PG*
+// environment (CREATE or DROP DATABASE); false when there is no such server.
+bool server_admin_sql(const char *sql);
+
 // Swallows what the code under measure prints on standard output (the seeding's console
 // line) for as long as it lives, so that only figures reach the output.
 class QuietStdout

@@ -6,7 +6,10 @@
 
 #include "bench.h"
 
+#include "config.h"
+#include "database/connection_pool.h"
 #include "database/db.h"
+#include "database/store_copy.h"
 #include "trade_generator.h"
 #include "ui/kitchen_screen.h"
 #include "utils/settings_manager.h"
@@ -57,7 +60,9 @@ double one_sale_latency_ms(KitchenScreen &kitchen)
     return shown_ms && committed_ms ? double(shown_ms - committed_ms) : -1.0;
 }
 
-double run()
+// `server`: the empty PostgreSQL database the store is copied into, where the till and
+// the kitchen then work; empty: the local file.
+double measure(const QString &server, const char *suffix)
 {
     QTemporaryDir dir;
     {
@@ -65,6 +70,8 @@ double run()
         use_data_dir(dir.path());
     }
     generate_trade({1000, 500, 60});
+    if (!server.isEmpty())
+        copy_store(Config::DB_PATH(), server);
     clear_currency_cache();
 
     KitchenScreen kitchen;
@@ -99,13 +106,31 @@ double run()
     const double idle_percent = (process_cpu_ms() - cpu_before) / elapsed_ms(wall_start) * 100.0;
 
     const double worst = *std::max_element(latencies.begin(), latencies.end());
-    std::printf("kitchen_new_order_latency_ms: %.0f\n", median(latencies));
-    std::printf("kitchen_new_order_latency_max_ms: %.0f\n", worst);
-    std::printf("kitchen_idle_open_cards: %d\n", open_cards);
-    std::printf("kitchen_idle_cpu_percent: %.3f\n", idle_percent);
+    std::printf("kitchen_new_order_latency%s_ms: %.0f\n", suffix, median(latencies));
+    std::printf("kitchen_new_order_latency%s_max_ms: %.0f\n", suffix, worst);
+    std::printf("kitchen_idle%s_open_cards: %d\n", suffix, open_cards);
+    std::printf("kitchen_idle%s_cpu_percent: %.3f\n", suffix, idle_percent);
     return worst / 1000.0;
 }
 
+double run() { return measure(QString(), ""); }
+
+// The same on a PostgreSQL server of the PG* environment: the sale's notice reaches the
+// kitchen through LISTEN.
+double run_on_server()
+{
+    server_admin_sql("DROP DATABASE IF EXISTS tavolix_bench_kitchen WITH (FORCE)");
+    if (!server_admin_sql("CREATE DATABASE tavolix_bench_kitchen")) {
+        std::printf("kitchen_pg: no PostgreSQL server in the PG* environment (run under pg_virtualenv)\n");
+        return 0.0;
+    }
+    const double worst = measure(QStringLiteral("postgresql:///tavolix_bench_kitchen"), "_pg");
+    ConnectionPool::instance().drain();
+    server_admin_sql("DROP DATABASE IF EXISTS tavolix_bench_kitchen WITH (FORCE)");
+    return worst;
+}
+
 static Benchmark reg(6, "kitchen_latency_max_vs_1s", run);
+static Benchmark reg_server(12, "kitchen_pg_latency_max_vs_1s", run_on_server);
 
 } // namespace

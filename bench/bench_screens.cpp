@@ -250,24 +250,12 @@ double run()
 
 static Benchmark reg(3, "kitchen_365k_vs_1k", run);
 
-bool on_server(const char *sql)
-{
-    const char *keywords[] = {"dbname", "connect_timeout", nullptr};
-    const char *values[] = {"postgres", "5", nullptr};
-    PGconn *conn = PQconnectdbParams(keywords, values, 0);
-    PGresult *r = PQexec(conn, sql);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    PQfinish(conn);
-    return ok;
-}
-
 // The same screens on a year of trade stored on a PostgreSQL server of the PG*
 // environment, against an instant (100 ms).
 double run_on_server()
 {
-    on_server("DROP DATABASE IF EXISTS tavolix_bench_screens WITH (FORCE)");
-    if (!on_server("CREATE DATABASE tavolix_bench_screens")) {
+    server_admin_sql("DROP DATABASE IF EXISTS tavolix_bench_screens WITH (FORCE)");
+    if (!server_admin_sql("CREATE DATABASE tavolix_bench_screens")) {
         std::printf("screens_pg: no PostgreSQL server in the PG* environment (run under pg_virtualenv)\n");
         return 0.0;
     }
@@ -281,10 +269,22 @@ double run_on_server()
     std::printf("history_pg_vs_instant: %.3f\n", f.history / kInstantMs);
     std::printf("details_pg_vs_instant: %.3f\n", f.details / kInstantMs);
     ConnectionPool::instance().drain();
-    on_server("DROP DATABASE IF EXISTS tavolix_bench_screens WITH (FORCE)");
+    server_admin_sql("DROP DATABASE IF EXISTS tavolix_bench_screens WITH (FORCE)");
     return f.kitchen / kInstantMs;
 }
 
 static Benchmark reg_server(11, "kitchen_pg_vs_instant", run_on_server);
 
 } // namespace
+
+bool server_admin_sql(const char *sql)
+{
+    const char *keywords[] = {"dbname", "connect_timeout", nullptr};
+    const char *values[] = {"postgres", "5", nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 0);
+    PGresult *r = PQexec(conn, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    PQfinish(conn);
+    return ok;
+}

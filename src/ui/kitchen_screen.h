@@ -40,7 +40,8 @@ class KitchenScreen : public QWidget
 
 public:
     static constexpr int kRefreshIntervalMs = 10000;
-    static constexpr int kPollIntervalMs = 1000;
+    // Twice a second: a sale shows within a second of its commit, reload included.
+    static constexpr int kPollIntervalMs = 500;
     static constexpr int kFreshMarkMs = 5000;
     static constexpr int kCardsPerRow = 4;
 
