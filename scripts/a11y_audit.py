@@ -27,17 +27,18 @@ COMMON_BUTTONS = {
 }
 PAGE_BUTTONS = {
     "pos": {"All Items", "Clear", "+", "Dine In", "Take Away", "Delivery", "Cash", "UPI", "Card",
-            "Print Bill & Checkout", "-", "\U0001F5D1"},
+            "Print Bill & Checkout", "-", "\U0001F5D1", "Open Shift"},
     "orders": {"Refresh", "View"},
     "kitchen": {"Recall", "Refresh", "Start Preparing", "Mark Ready"},
     "menu": {"Import CSV", "Export CSV", "+ Add Product", "+ Add Category", "Edit", "Delete"},
     "inventory": {"Save Changes", "Save Changes *"},
-    "reports": {"Generate Report", "Download CSV"},
+    "reports": {"Generate Report", "Download CSV", "Open Shift", "X Report", "Close Shift", "Shifts"},
     "customers": {"+ Add Customer", "Edit", "Delete"},
-    "settings": {"Save Settings", "Print Test Page", "Open the cash drawer on cash sales"},
+    "settings": {"Save Settings", "Print Test Page", "Open the cash drawer on cash sales", "Tax invoice",
+                 "Composition scheme"},
 }
 DIALOG_BUTTONS = {"Cancel", "Save", "Upload Image", "Confirm Payment", "Close", "OK", "Yes", "No",
-                  "Active", "Cancel Order", "Reprint Receipt"}
+                  "Active", "Cancel Order", "Reprint Receipt", "Reprint", "Print", "Save PDF", "Save CSV"}
 
 # The kitchen's own window (tavolix --kitchen): its buttons, and those of its Recall
 # dialog and its closing question.
@@ -204,6 +205,11 @@ class Audit:
             return
         if in_table_row:
             return  # named after its column and row; no label sits beside it
+        if not labels and node.parent is not None and node.parent.getRoleName() == "combo box":
+            # The entry of an editable combo box: the label is tied to the combo box, and
+            # the entry reads by the same words.
+            labels = label_names(node.parent)
+            labels = [text for text in labels if strip_label(text) == node.name] or labels
         said = {strip_label(text) for text in labels} | {node.description}
         if node.name not in said and not labels:
             self.note(step, node, "field named without a visible label or placeholder")
@@ -407,6 +413,17 @@ class Audit:
         download = self.find(window(), ("push button",), "Download CSV")
         if download is not None and download.getState().contains(pyatspi.STATE_SENSITIVE):
             self.dialog_step("46-save-report", lambda: self.click(download), "Save Report", controls=False)
+        # The shift steps that change nothing: "Open Shift" cancelled (no shift is open in
+        # the generated trade) and the closed shifts' list, closed.
+        open_shift = self.find(window(), ("push button",), "Open Shift")
+        if open_shift is not None and open_shift.getState().contains(pyatspi.STATE_SENSITIVE):
+            self.dialog_step("47-open-shift", lambda: self.click(open_shift), "Open Shift")
+        self.dialog_step("48-shifts", lambda: self.press(window(), "Shifts"), "Shifts", close_with="Close")
+
+        # Kitchen page: its Recall dialog, cancelled.
+        self.key("alt+k")
+        self.wait_for("the kitchen page", lambda: self.page_showing("Kitchen Display System"), 10)
+        self.dialog_step("49-kitchen-recall", lambda: self.press(window(), "Recall"), "Recall")
 
         # Orders page: the details of the newest order, when there is one.
         self.key("alt+o")

@@ -409,6 +409,18 @@ private Q_SLOTS:
                    t->click_row_button(t->go_to("customers")->findChild<QTableWidget *>(), "Delete");
                })
             << QStringLiteral("Confirm Delete") << true;
+        QTest::newRow("open shift, cancelled")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("reports"), "Open Shift")); })
+            << QStringLiteral("Open Shift") << false;
+        QTest::newRow("open shift from the till, cancelled")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("pos"), "Open Shift")); })
+            << QStringLiteral("Open Shift") << false;
+        QTest::newRow("closed shifts")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("reports"), "Shifts")); })
+            << QStringLiteral("Shifts") << false;
+        QTest::newRow("kitchen recall")
+            << Open([](TestAccessibility *t) { t->click(visible_button(t->go_to("kitchen"), "Recall")); })
+            << QStringLiteral("Recall") << false;
     }
 
     void windows_carry_their_titles()

@@ -187,8 +187,12 @@ private Q_SLOTS:
             for (const auto &[key, button] : w.nav_buttons) {
                 w.on_nav_clicked(key, button);
                 QCoreApplication::processEvents();
-                QVERIFY(w.grab().save(QDir(dir).filePath(
-                    QStringLiteral("counter-%1-%2.png").arg(QString::fromLatin1(s.name).replace(QLatin1Char(' '), QLatin1Char('-')), key))));
+                const QString stem =
+                    QStringLiteral("counter-%1-%2").arg(QString::fromLatin1(s.name).replace(QLatin1Char(' '), QLatin1Char('-')), key);
+                QVERIFY(w.grab().save(QDir(dir).filePath(stem + QStringLiteral(".png"))));
+                // The settings page scrolls: its content whole, every group in it.
+                if (QWidget *content = w.screens.value(key)->findChild<QWidget *>(QStringLiteral("settings_content")))
+                    QVERIFY(content->grab().save(QDir(dir).filePath(stem + QStringLiteral("-whole.png"))));
             }
         }
     }

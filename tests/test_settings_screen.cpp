@@ -16,6 +16,7 @@
 #include "utils/settings_manager.h"
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,6 +318,33 @@ private Q_SLOTS:
         press_alt(Qt::Key_R);
         press_alt(Qt::Key_S);
         QCOMPARE(field_texts(screen), (QStringList{"Tavolix", "POS-58", "5", "\u20B9"}));
+    }
+
+    // The groups read as one form: the fields of every group start at one line, whatever
+    // the length of the group's own labels.
+    void every_group_starts_its_fields_at_one_line()
+    {
+        SettingsScreen screen;
+        screen.resize(1116, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QMap<QString, int> starts; // group title to the left edge of its fields
+        for (QGroupBox *group : screen.findChildren<QGroupBox *>()) {
+            auto *form = qobject_cast<QFormLayout *>(group->layout());
+            QVERIFY(form);
+            for (int row = 0; row < form->rowCount(); ++row) {
+                QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole);
+                QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+                if (label && field && field->widget())
+                    starts.insert(group->title(), field->widget()->mapTo(&screen, QPoint(0, 0)).x());
+            }
+        }
+        QVERIFY2(starts.size() >= 4, qPrintable(starts.keys().join(QLatin1String(", "))));
+        const QList<int> edges = starts.values();
+        for (const QString &title : starts.keys())
+            QVERIFY2(starts.value(title) == edges.first(),
+                     qPrintable(QStringLiteral("the fields of \"%1\" start at %2, those of \"%3\" at %4")
+                                    .arg(title).arg(starts.value(title)).arg(starts.firstKey()).arg(edges.first())));
     }
 
     void render_screenshot()

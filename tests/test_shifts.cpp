@@ -389,6 +389,9 @@ private Q_SLOTS:
             QCOMPARE(list->windowTitle(), QStringLiteral("Shifts"));
             listed = list->table->rowCount();
             QCOMPARE(list->table->item(0, 6)->text(), QStringLiteral("\u20B910.00"));
+            for (int column = 0; column < list->table->columnCount(); ++column)
+                QVERIFY2(!list->table->horizontalHeaderItem(column)->text().isEmpty(), "a column without a heading");
+            QCOMPARE(list->table->horizontalHeaderItem(7)->text(), QStringLiteral("Action"));
             list->accept();
         });
         QTest::mouseClick(panel->btn_shifts, Qt::LeftButton);

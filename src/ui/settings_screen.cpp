@@ -23,6 +23,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 QString colour(const char *name) { return QString::fromLatin1(name); }
@@ -47,6 +50,27 @@ QString page_style()
            + QStringLiteral(" QPushButton#save_settings { background-color: %1; color: white; font-weight: bold; "
                             "border: none; border-radius: 5px; }")
                  .arg(colour(COLORS.btn_cash));
+}
+
+// Each group's form sizes its label column to its own labels; one width for all of them
+// starts the fields of every group at one line.
+void align_label_columns(std::initializer_list<QGroupBox *> groups)
+{
+    QList<QLabel *> labels;
+    int widest = 0;
+    for (QGroupBox *group : groups) {
+        auto *form = qobject_cast<QFormLayout *>(group->layout());
+        for (int row = 0; form && row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            if (auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr) {
+                label->ensurePolished(); // measured in the page's font, not the group's bold one
+                widest = std::max(widest, label->sizeHint().width());
+                labels << label;
+            }
+        }
+    }
+    for (QLabel *label : labels)
+        label->setMinimumWidth(widest);
 }
 
 } // namespace
@@ -92,6 +116,7 @@ void SettingsScreen::setup_ui()
     gst_pct = add_field(QStringLiteral("GST Percentage (%):"));
     currency_symbol = add_field(QStringLiteral("Currency Symbol:"));
     layout->addWidget(group);
+    layout->addSpacing(10);
     printing = new SettingsPrintingGroup(this);
     printer_name = printing->receipt_printer->lineEdit();
     layout->addWidget(printing);
@@ -103,6 +128,7 @@ void SettingsScreen::setup_ui()
     layout->addSpacing(10);
     kitchen_group = new SettingsKitchenGroup(this);
     layout->addWidget(kitchen_group);
+    align_label_columns({group, printing, tax_invoice_group, kitchen_group});
 
     layout->addSpacing(20);
     auto *actions = new QHBoxLayout();

@@ -244,7 +244,9 @@ ShiftListDialog::ShiftListDialog(QWidget *parent) : QDialog(parent)
     QLabel *heading = text_label(QStringLiteral("Closed Shifts"), this);
     heading->setFont(main_font(FONTS.sizes.h2, true));
     layout->addWidget(heading);
-    const QStringList headers{"Opened", "Closed", "Orders", "Net", "Expected", "Counted", "Difference", ""};
+    // The reprint column is headed as the other tables' button columns are, so that a
+    // screen reader names it too.
+    const QStringList headers{"Opened", "Closed", "Orders", "Net", "Expected", "Counted", "Difference", "Action"};
     table = new QTableWidget(int(shifts_.size()), int(headers.size()), this);
     table->setAccessibleName(QStringLiteral("Shifts"));
     set_table_look(table);
