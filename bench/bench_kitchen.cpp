@@ -1,7 +1,7 @@
 // The kitchen display's wait for a sale and its idle cost, on a store of 1,000 orders
 // with 60 open: a till process (tavolix-store-sale) commits a sale while the kitchen page
 // runs its event loop, and the time from that commit to the card being on the page is
-// taken; then the page sits idle, checking the store each second, and the process's CPU
+// taken; then the page sits idle, checking the store twice a second, and the process's CPU
 // time over that span is set against the wall time.
 
 #include "bench.h"
@@ -82,7 +82,7 @@ double measure(const QString &server, const char *suffix)
     std::vector<double> latencies;
     for (int i = 0; i < kSales; ++i) {
         latencies.push_back(one_sale_latency_ms(kitchen));
-        // The next sale comes at another moment of the check's second.
+        // The next sale comes at another moment within the check's interval.
         QEventLoop pause;
         QTimer::singleShot(137 * (i + 1) % 1000 + 50, &pause, &QEventLoop::quit);
         pause.exec();

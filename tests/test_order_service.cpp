@@ -22,8 +22,6 @@ const QString kInvoice = QStringLiteral("INV-1700000000");
 
 Timestamp at(qint64 second, qint64 microseconds = 250000) { return Timestamp{second * 1000000 + microseconds}; }
 
-QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
-
 // A data directory with the tables, the seeding's invoice prefix row (unless told
 // otherwise) and the products a test adds.
 class Store
@@ -113,7 +111,6 @@ std::vector<OrderItem> lines_of(const Order &order)
     Session s = SessionLocal();
     return relations::items(s, order);
 }
-
 
 Order stored_order(qint64 id)
 {

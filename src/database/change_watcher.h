@@ -3,7 +3,7 @@
 #include <memory>
 
 // Tells a screen that shows the store's state whether anyone else has committed since
-// it last asked, so that a screen polled every second reloads only when there is
+// it last asked, so that a screen polled twice a second reloads only when there is
 // something new. Asking is cheap and never waits for a writer.
 class ChangeWatcher
 {

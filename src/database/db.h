@@ -27,6 +27,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// A record's id as a bound value: a 64-bit integer on both stores.
+inline QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
+
 // The one connection source of the process: which store sessions open.
 class Engine
 {

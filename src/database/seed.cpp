@@ -224,10 +224,6 @@ void build_indexes(const std::vector<IndexJob> &jobs, const IndexBuildObserver &
     }
 }
 
-} // namespace
-
-namespace {
-
 // Said once a run: the store is used without its read indexes.
 void tell_indexes_missing(const DatabaseError &e)
 {

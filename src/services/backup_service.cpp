@@ -334,8 +334,10 @@ void keep_owner_and_mode(const QString &db_path, const QString &staged)
     QFile::setPermissions(staged, QFileInfo(db_path).permissions());
 #ifdef Q_OS_UNIX
     struct stat st;
-    if (::stat(QFile::encodeName(db_path).constData(), &st) == 0)
-        (void)::chown(QFile::encodeName(staged).constData(), st.st_uid, st.st_gid);
+    if (::stat(QFile::encodeName(db_path).constData(), &st) == 0
+        && ::chown(QFile::encodeName(staged).constData(), st.st_uid, st.st_gid) != 0) {
+        // Not allowed to give the file away (an ordinary account): it stays the restoring account's.
+    }
 #endif
 }
 

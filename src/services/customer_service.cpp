@@ -72,7 +72,7 @@ std::vector<Customer> CustomerService::offered_list(Session &session)
 
 bool CustomerService::still_reads_as(Session &session, qint64 id, const QString &entry_text)
 {
-    const std::optional<Customer> stored = session.get<Customer>(QVariant(static_cast<qlonglong>(id)));
+    const std::optional<Customer> stored = session.get<Customer>(id_value(id));
     return stored && customer_entry_text(*stored) == entry_text;
 }
 
@@ -89,7 +89,7 @@ namespace {
 bool key_taken(Session &session, qint64 id) noexcept
 {
     try {
-        return session.get<Customer>(QVariant(static_cast<qlonglong>(id))).has_value();
+        return session.get<Customer>(id_value(id)).has_value();
     } catch (...) {
         return false;
     }

@@ -21,7 +21,7 @@ bool KitchenService::advance_order_status(qint64 order_id, const QString &curren
     // Only from the status the card showed, in one statement: an order that another
     // screen moved on or another till voided meanwhile is left as it is.
     const int changed = session.execute(QStringLiteral("UPDATE orders SET status = ? WHERE id = ? AND status = ?"),
-                                        {*next, QVariant(static_cast<qlonglong>(order_id)), current_status});
+                                        {*next, id_value(order_id), current_status});
     if (changed == 0) {
         session.rollback();
         return false;

@@ -9,8 +9,6 @@
 
 namespace {
 
-QVariant key(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
-
 QString marks(qsizetype count)
 {
     QStringList list;
@@ -45,7 +43,7 @@ OrderParts parts_of(const std::vector<KitchenStations::StationLines> &groups)
 QString KitchenStations::station_of(Session &session, qint64 category_id)
 {
     const auto rows = session.select_rows(QStringLiteral("SELECT station FROM category_stations WHERE category_id = ?"),
-                                          {key(category_id)});
+                                          {id_value(category_id)});
     return rows.empty() ? QString() : rows.front().value(0).toString();
 }
 
@@ -53,12 +51,12 @@ void KitchenStations::set_station(Session &session, qint64 category_id, const QS
 {
     const QString name = station.trimmed();
     if (name.isEmpty()) {
-        session.execute(QStringLiteral("DELETE FROM category_stations WHERE category_id = ?"), {key(category_id)});
+        session.execute(QStringLiteral("DELETE FROM category_stations WHERE category_id = ?"), {id_value(category_id)});
         return;
     }
     session.execute(QStringLiteral("INSERT INTO category_stations (category_id, station) VALUES (?, ?) "
                                    "ON CONFLICT (category_id) DO UPDATE SET station = excluded.station"),
-                    {key(category_id), name});
+                    {id_value(category_id), name});
 }
 
 std::unordered_map<qint64, QString> KitchenStations::stations_by_category(Session &session)
@@ -79,7 +77,7 @@ std::unordered_map<qint64, std::vector<QString>> KitchenStations::finished_parts
         const size_t to = std::min(order_ids.size(), from + size_t(kKeysPerRead));
         QVector<QVariant> binds;
         for (size_t i = from; i < to; ++i)
-            binds << key(order_ids[i]);
+            binds << id_value(order_ids[i]);
         const QString sql = QStringLiteral("SELECT order_id, station FROM kitchen_station_parts "
                                            "WHERE ready_at IS NOT NULL AND order_id IN (%1) ORDER BY station")
                                 .arg(marks(binds.size()));
@@ -136,11 +134,11 @@ bool KitchenStations::mark_station_ready(qint64 order_id, const QString &station
     // on, or an order voided meanwhile, changes nothing.
     // The conditional write takes the store's write lock and checks the status in one step.
     const int still_shown = session.execute(QStringLiteral("UPDATE orders SET status = status WHERE id = ? AND status = ?"),
-                                            {key(order_id), shown_status});
+                                            {id_value(order_id), shown_status});
     const int marked = still_shown == 0 ? 0
                                         : session.execute(QStringLiteral("INSERT INTO kitchen_station_parts (order_id, station, ready_at) "
                                                                          "VALUES (?, ?, ?) ON CONFLICT (order_id, station) DO NOTHING"),
-                                                          {key(order_id), station, Clock::now_utc().to_db_text()});
+                                                          {id_value(order_id), station, Clock::now_utc().to_db_text()});
     if (marked == 0) {
         session.rollback();
         return false;
@@ -151,7 +149,7 @@ bool KitchenStations::mark_station_ready(qint64 order_id, const QString &station
         return std::find(done.begin(), done.end(), s) != done.end();
     });
     if (all_done && session.execute(QStringLiteral("UPDATE orders SET status = ? WHERE id = ? AND status = ?"),
-                                    {vocab::kReady, key(order_id), vocab::kPreparing}) > 0)
+                                    {vocab::kReady, id_value(order_id), vocab::kPreparing}) > 0)
         record_ready(session, order_id);
     session.commit();
     return true;
@@ -161,7 +159,7 @@ void KitchenStations::record_ready(Session &session, qint64 order_id)
 {
     session.execute(QStringLiteral("INSERT INTO kitchen_ready_times (order_id, ready_at) VALUES (?, ?) "
                                    "ON CONFLICT (order_id) DO UPDATE SET ready_at = excluded.ready_at"),
-                    {key(order_id), Clock::now_utc().to_db_text()});
+                    {id_value(order_id), Clock::now_utc().to_db_text()});
 }
 
 std::vector<KitchenStations::Recallable> KitchenStations::recallable(Session &session, const QString &station)
@@ -185,16 +183,16 @@ bool KitchenStations::recall(qint64 order_id, const QString &station)
 {
     Session session = SessionLocal();
     if (session.execute(QStringLiteral("UPDATE orders SET status = ? WHERE id = ? AND status = ?"),
-                        {vocab::kPreparing, key(order_id), vocab::kReady}) == 0) {
+                        {vocab::kPreparing, id_value(order_id), vocab::kReady}) == 0) {
         session.rollback();
         return false;
     }
-    session.execute(QStringLiteral("DELETE FROM kitchen_ready_times WHERE order_id = ?"), {key(order_id)});
+    session.execute(QStringLiteral("DELETE FROM kitchen_ready_times WHERE order_id = ?"), {id_value(order_id)});
     if (station.isEmpty())
-        session.execute(QStringLiteral("DELETE FROM kitchen_station_parts WHERE order_id = ?"), {key(order_id)});
+        session.execute(QStringLiteral("DELETE FROM kitchen_station_parts WHERE order_id = ?"), {id_value(order_id)});
     else
         session.execute(QStringLiteral("DELETE FROM kitchen_station_parts WHERE order_id = ? AND station = ?"),
-                        {key(order_id), station});
+                        {id_value(order_id), station});
     session.commit();
     return true;
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-QVariant key_of(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
-
 const QStringList kProductFormColumns{QStringLiteral("name"), QStringLiteral("category_id"),
                                       QStringLiteral("selling_price"), QStringLiteral("is_active"),
                                       QStringLiteral("image_path")};
@@ -62,12 +60,12 @@ MenuService::DeleteCheck delete_check(Session &session, qint64 id, const QString
                                       QString (*refusal)(const QString &name, qint64 dependents), const QString &question)
 {
     MenuService::DeleteCheck check;
-    const std::optional<Record> record = session.get<Record>(key_of(id));
+    const std::optional<Record> record = session.get<Record>(id_value(id));
     if (!record)
         return check;
     check.found = true;
     check.name = record->name.value_or(QString());
-    const qint64 dependents = session.query<Dependent>().where(column, key_of(id)).count();
+    const qint64 dependents = session.query<Dependent>().where(column, id_value(id)).count();
     if (dependents > 0)
         check.refusal = refusal(check.name, dependents);
     else
@@ -165,7 +163,7 @@ std::optional<QString> MenuService::save_category(Session &session, std::optiona
         return QStringLiteral("Category Name is required.");
     Query<Category> same_name = session.query<Category>().where(QStringLiteral("name"), trimmed);
     if (category)
-        same_name.where_compare(QStringLiteral("id"), QStringLiteral("!="), key_of(category->id));
+        same_name.where_compare(QStringLiteral("id"), QStringLiteral("!="), id_value(category->id));
     if (same_name.count() > 0)
         return duplicate_category_text(trimmed);
 

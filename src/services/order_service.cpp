@@ -14,8 +14,6 @@
 
 namespace {
 
-QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
-
 // A clash on the invoice number means another till stored a sale under it meanwhile;
 // the sale is tried again with the next free number, as often as this.
 constexpr int kInvoiceAttempts = 50;

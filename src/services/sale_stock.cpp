@@ -9,13 +9,11 @@ namespace sale_stock {
 
 namespace {
 
-QVariant key(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
-
 // A stock without a value counts as none, as it always has.
 void change_stock(Session &session, qint64 product_id, double by)
 {
     session.execute(QStringLiteral("UPDATE products SET current_stock = COALESCE(current_stock, 0) + ? WHERE id = ?"),
-                    {by, key(product_id)});
+                    {by, id_value(product_id)});
 }
 
 // product id -> units, from the order's recorded takings; empty when it has none.
@@ -24,7 +22,7 @@ std::map<qint64, double> recorded(Session &session, qint64 order_id, bool *any_r
     std::map<qint64, double> out;
     *any_row = false;
     for (const QVector<QVariant> &row :
-         session.select_rows(QStringLiteral("SELECT product_id, quantity FROM sale_stock WHERE order_id = ?"), {key(order_id)})) {
+         session.select_rows(QStringLiteral("SELECT product_id, quantity FROM sale_stock WHERE order_id = ?"), {id_value(order_id)})) {
         *any_row = true;
         if (!row.value(0).isNull())
             out[row.value(0).toLongLong()] += row.value(1).toDouble();
@@ -37,7 +35,7 @@ std::map<qint64, double> recorded(Session &session, qint64 order_id, bool *any_r
 std::map<qint64, double> by_lines_of_tracked_products(Session &session, qint64 order_id)
 {
     std::map<qint64, double> lines;
-    for (const OrderItem &item : session.query<OrderItem>().where(QStringLiteral("order_id"), key(order_id)).all())
+    for (const OrderItem &item : session.query<OrderItem>().where(QStringLiteral("order_id"), id_value(order_id)).all())
         if (item.product_id)
             lines[*item.product_id] += double(item.quantity.value_or(0));
     std::map<qint64, double> out;
@@ -45,7 +43,7 @@ std::map<qint64, double> by_lines_of_tracked_products(Session &session, qint64 o
         return out;
     QVector<QVariant> ids;
     for (const auto &entry : lines)
-        ids << key(entry.first);
+        ids << id_value(entry.first);
     for (const Product &product :
          session.query<Product>().where_in(QStringLiteral("id"), ids).where(QStringLiteral("track_inventory"), true).all())
         out[product.id] = lines[product.id];
@@ -62,7 +60,7 @@ void take(Session &session, qint64 order_id, std::vector<Line> lines)
             change_stock(session, line.product_id, -double(line.quantity));
         session.execute(
             QStringLiteral("INSERT INTO sale_stock (order_id, order_item_id, product_id, quantity) VALUES (?, ?, ?, ?)"),
-            {key(order_id), key(line.order_item_id), key(line.product_id), line.tracked ? double(line.quantity) : 0.0});
+            {id_value(order_id), id_value(line.order_item_id), id_value(line.product_id), line.tracked ? double(line.quantity) : 0.0});
     }
 }
 

@@ -18,9 +18,7 @@ const QString kCurrencySymbol = QStringLiteral("currency_symbol");
 
 ShopSettings SettingsService::load(Session &session)
 {
-    QHash<QString, QString> stored;
-    for (const Setting &row : session.query<Setting>().all())
-        stored.insert(row.key, row.value.value_or(QString()));
+    const QHash<QString, QString> stored = settings::read_many(session);
     return {stored.value(kShopName, QStringLiteral("Tavolix")), stored.value(kPrinterName, QStringLiteral("POS-58")),
             stored.value(kGstPercentage, QStringLiteral("5")), stored.value(kCurrencySymbol, kDefaultCurrencySymbol)};
 }

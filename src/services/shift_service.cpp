@@ -23,8 +23,6 @@ const QString kOpenMarker = QStringLiteral("open");
 
 const QString kShiftColumns = QStringLiteral("id, opened_at, closed_at, opening_float, counted_cash, report");
 
-QVariant id_value(qint64 id) { return QVariant(static_cast<qlonglong>(id)); }
-
 Timestamp time_of(const QVariant &value)
 {
     return Timestamp::from_db_text(value.toString()).value_or(Timestamp{});

@@ -5,7 +5,6 @@
 #include "utils/timestamp.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <stdexcept>

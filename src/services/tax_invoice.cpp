@@ -24,11 +24,9 @@ bool is_on(const QString &text) { return text.trimmed().compare(kTrue, Qt::CaseI
 
 TaxInvoiceSettings load(Session &session)
 {
-    const QVector<QVariant> keys{kGstinKey,      kAddressLine1Key, kAddressLine2Key, kPhoneKey,
-                                 kTaxInvoiceKey, kCompositionKey,  kNumberingKey,    kInvoicePrefixKey};
-    QHash<QString, QString> stored;
-    for (const Setting &row : session.query<Setting>().where_in(QStringLiteral("key"), keys).all())
-        stored.insert(row.key, row.value.value_or(QString()));
+    const QHash<QString, QString> stored = settings::read_many(
+        session, {kGstinKey, kAddressLine1Key, kAddressLine2Key, kPhoneKey, kTaxInvoiceKey, kCompositionKey,
+                  kNumberingKey, kInvoicePrefixKey});
     TaxInvoiceSettings values;
     values.gstin = stored.value(kGstinKey);
     values.address_line1 = stored.value(kAddressLine1Key);

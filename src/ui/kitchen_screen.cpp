@@ -192,7 +192,7 @@ KitchenScreen::KitchenScreen(QWidget *parent, KitchenView view)
     : QWidget(parent), view_(std::move(view)), watcher_(ChangeWatcher::create())
 {
     setup_ui();
-    // The reload every 10 seconds stays as a safety net under the check each second.
+    // The reload every 10 seconds stays as a safety net under the check twice a second.
     timer_ = new QTimer(this);
     timer_->setInterval(kRefreshIntervalMs);
     connect(timer_, &QTimer::timeout, this, &KitchenScreen::on_timer_tick);
@@ -259,7 +259,7 @@ void KitchenScreen::on_timer_tick()
 
 void KitchenScreen::on_poll()
 {
-    // One cheap question to the store each second; a reload only when someone committed.
+    // One cheap question to the store twice a second; a reload only when someone committed.
     if (watcher_->poll() && isVisible()) {
         load_orders();
         return;

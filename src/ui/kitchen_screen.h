@@ -31,8 +31,8 @@ struct KitchenView
 };
 
 // The "Kitchen Display System" page: one card per open order, oldest first, four to a
-// row, each with the one button that moves its order a step on. It asks the store every
-// second whether anything changed and reloads only then, and every 10 seconds anyway;
+// row, each with the one button that moves its order a step on. It asks the store twice
+// a second whether anything changed and reloads only then, and every 10 seconds anyway;
 // a card whose order reads the same is kept as it is. Each card shows the order's age.
 class KitchenScreen : public QWidget
 {

@@ -70,14 +70,12 @@ const NavEntry kNavEntries[] = {
 const QString kPosKey = QStringLiteral("pos");
 const QSize kMinimumSize(1024, 768);
 
-QString color(const char *name) { return QString::fromLatin1(name); }
-
 // The sidebar's dark gradient, top to bottom; every widget inside it that sets no
 // background of its own paints it again over its own height.
 QString sidebar_style()
 {
     return QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1E293B, stop:1 #0F172A); color: %1;")
-        .arg(color(COLORS.sidebar_text));
+        .arg(looks::colour(COLORS.sidebar_text));
 }
 
 QString exit_button_style()
@@ -85,7 +83,7 @@ QString exit_button_style()
     return QStringLiteral(
                "QPushButton { background-color: transparent; color: %1; text-align: left; padding-left: 20px; border: none; }"
                " QPushButton:hover { background-color: #34495E; color: %2; }")
-        .arg(color(COLORS.sidebar_text), color(COLORS.sidebar_active_text));
+        .arg(looks::colour(COLORS.sidebar_text), looks::colour(COLORS.sidebar_active_text));
 }
 
 // The clock label is see-through, so that neither the window's light background nor
@@ -108,7 +106,7 @@ MainWindow::MainWindow(std::optional<User> account, QWidget *parent) : QMainWind
 {
     setWindowTitle(QStringLiteral("Tavolix"));
     fit_minimum_to_screen();
-    setStyleSheet(QStringLiteral("background-color: %1;").arg(color(COLORS.main_bg)));
+    setStyleSheet(QStringLiteral("background-color: %1;").arg(looks::colour(COLORS.main_bg)));
 
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
@@ -145,7 +143,7 @@ QWidget *MainWindow::build_sidebar()
     shop_title = text_label(shop_name, logo_area); // stored text, never read as markup
     shop_title->setFont(main_font(20, true));
     shop_title->setWordWrap(true);
-    shop_title->setStyleSheet(QStringLiteral("color: %1; padding: 20px 10px 0px 20px;").arg(color(COLORS.btn_primary)));
+    shop_title->setStyleSheet(QStringLiteral("color: %1; padding: 20px 10px 0px 20px;").arg(looks::colour(COLORS.btn_primary)));
     logo_layout->addWidget(shop_title);
     layout->addWidget(logo_area);
 
@@ -223,7 +221,7 @@ QWidget *MainWindow::build_right_area()
 
     stacked_widget = new QStackedWidget(area);
     stacked_widget->setStyleSheet(
-        QStringLiteral("background-color: %1; color: %2;").arg(color(COLORS.main_bg), color(COLORS.text_dark)));
+        QStringLiteral("background-color: %1; color: %2;").arg(looks::colour(COLORS.main_bg), looks::colour(COLORS.text_dark)));
     fill_stack();
     layout->addWidget(stacked_widget, 1);
     return area;
@@ -243,7 +241,7 @@ QString MainWindow::get_nav_btn_style(bool is_active)
                + QStringLiteral(" QPushButton { border-radius: 12px; %1 }").arg(shape);
     return QStringLiteral("QPushButton { background-color: transparent; color: %1; %2 }"
                           " QPushButton:hover { color: white; background-color: rgba(255, 255, 255, 10%); border-radius: 12px; }")
-        .arg(color(COLORS.sidebar_text), shape);
+        .arg(looks::colour(COLORS.sidebar_text), shape);
 }
 
 void MainWindow::on_nav_clicked(const QString &key, QPushButton *button)

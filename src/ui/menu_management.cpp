@@ -34,8 +34,6 @@ const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
 constexpr int kRowPictureSize = 40;
 constexpr int kProductActionColumn = 5;
 
-QString colour(const char *name) { return QString::fromLatin1(name); }
-
 // Every look of the page in one sheet, bound to object names.
 QString screen_style()
 {
@@ -46,7 +44,7 @@ QString screen_style()
         " background: transparent; border: none; border-bottom: 3px solid transparent; margin-right: 5px; }"
         " QTabBar::tab:hover { color: %1; }"
         " QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
-                             .arg(colour(COLORS.text_dark), colour(COLORS.btn_primary));
+                             .arg(looks::colour(COLORS.text_dark), looks::colour(COLORS.btn_primary));
     const QString flat = QStringLiteral(
         " QPushButton#%1 { background-color: %2; color: white; font-weight: bold; font-size: 14px;"
         " border-radius: 8px; border: none; }"

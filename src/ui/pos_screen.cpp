@@ -45,8 +45,6 @@ namespace {
 const char *const kCategoryIdProperty = "category_id";
 const char *const kPayColourProperty = "pay_colour";
 
-QString colour(const char *name) { return QString::fromLatin1(name); }
-
 // A button caption shows "&" only when doubled; single ones mark a mnemonic.
 QString literal_caption(const QString &text)
 {
@@ -188,7 +186,7 @@ QWidget *POSScreen::build_cart_panel()
     panel->setFixedWidth(380);
     panel->setStyleSheet(QStringLiteral("QFrame#CartArea { background-color: %1; border-radius: 15px; border: 1px solid #E0E0E0; }"
                                         " QLabel { border: none; color: %2; background: transparent; }")
-                             .arg(colour(COLORS.card_bg), colour(COLORS.text_dark)));
+                             .arg(looks::colour(COLORS.card_bg), looks::colour(COLORS.text_dark)));
     add_drop_shadow(panel, 20, 25, 5);
 
     auto *layout = new QVBoxLayout(panel);
@@ -248,9 +246,9 @@ QWidget *POSScreen::build_cart_panel()
     build_totals(panel, layout);
 
     auto *pay_row = new QHBoxLayout;
-    cash_btn = create_pay_btn(panel, vocab::kCash, colour(COLORS.btn_cash));
-    upi_btn = create_pay_btn(panel, vocab::kUpi, colour(COLORS.btn_upi));
-    card_btn = create_pay_btn(panel, vocab::kCard, colour(COLORS.btn_card));
+    cash_btn = create_pay_btn(panel, vocab::kCash, looks::colour(COLORS.btn_cash));
+    upi_btn = create_pay_btn(panel, vocab::kUpi, looks::colour(COLORS.btn_upi));
+    card_btn = create_pay_btn(panel, vocab::kCard, looks::colour(COLORS.btn_card));
     for (QPushButton *button : {cash_btn, upi_btn, card_btn})
         pay_row->addWidget(button);
     layout->addLayout(pay_row);
@@ -285,7 +283,7 @@ void POSScreen::build_customer_form(QWidget *panel, QVBoxLayout *layout)
     add_customer_btn->setAccessibleDescription(QStringLiteral("Add a new customer"));
     add_customer_btn->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border: none; border-radius: 15px; }")
-            .arg(colour(COLORS.btn_primary)));
+            .arg(looks::colour(COLORS.btn_primary)));
     connect(add_customer_btn, &QPushButton::clicked, this, [this] { guarded([this] { quick_add_customer(); }); });
     customer_row->addWidget(add_customer_btn);
     // The label names the combo for assistive technology (as the buddy relation).
@@ -306,7 +304,7 @@ void POSScreen::build_order_type_row(QWidget *panel, QVBoxLayout *layout)
                              "QPushButton { padding: 8px; border: 1px solid #CCC; border-radius: 8px; background-color: white;"
                              " font-weight: bold; color: %1; }"
                              " QPushButton:checked { background: %2; color: white; border: none; }")
-                             .arg(colour(COLORS.text_dark),
+                             .arg(looks::colour(COLORS.text_dark),
                                   looks::diagonal_gradient(looks::tone_start(looks::Tone::Blue), looks::tone_end(looks::Tone::Blue)));
     auto *row = new QHBoxLayout;
     auto make = [&](const QString &caption) {
@@ -355,7 +353,7 @@ void POSScreen::build_totals(QWidget *panel, QVBoxLayout *layout)
     total_label = text_label(zero, panel);
     total_label->setFont(main_font(20, true));
     total_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    total_label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour(COLORS.btn_cash)));
+    total_label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(looks::colour(COLORS.btn_cash)));
     total_row->addWidget(total_label, 1);
     totals->addLayout(total_row);
 
@@ -452,7 +450,7 @@ void POSScreen::style_cat_btn(QPushButton *button, bool active)
     } else {
         button->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: %1; border: 1px solid #CCC; %2 }"
                                              " QPushButton:hover { border-color: %3; color: %3; }")
-                                  .arg(colour(COLORS.text_dark), sizing, colour(COLORS.btn_primary)));
+                                  .arg(looks::colour(COLORS.text_dark), sizing, looks::colour(COLORS.btn_primary)));
     }
 }
 

@@ -25,8 +25,6 @@
 
 namespace {
 
-QString colour(const char *name) { return QString::fromLatin1(name); }
-
 // The page's one style sheet. Every rule names its widgets, so the message boxes and the
 // save dialog opened from the page keep their own looks.
 QString page_style()
@@ -43,11 +41,11 @@ QString page_style()
                           " QTableView#report_table QHeaderView::section { background-color: #f8f9fa; padding: 5px; "
                           "border: none; border-bottom: 1px solid #ddd; }"
                           " QTableView#report_table QHeaderView::section:horizontal { font-size: %4pt; font-weight: bold; }")
-               .arg(colour(COLORS.text_dark), colour(COLORS.btn_cash), colour(COLORS.card_bg))
+               .arg(looks::colour(COLORS.text_dark), looks::colour(COLORS.btn_cash), looks::colour(COLORS.card_bg))
                .arg(FONTS.sizes.body)
-           + button.arg(QStringLiteral("btn_generate"), colour(COLORS.btn_primary), colour(COLORS.btn_secondary),
+           + button.arg(QStringLiteral("btn_generate"), looks::colour(COLORS.btn_primary), looks::colour(COLORS.btn_secondary),
                         QStringLiteral("#e55a2b"))
-           + button.arg(QStringLiteral("btn_download"), colour(COLORS.btn_cash), colour(COLORS.btn_secondary),
+           + button.arg(QStringLiteral("btn_download"), looks::colour(COLORS.btn_cash), looks::colour(COLORS.btn_secondary),
                         QStringLiteral("#27ae60"))
            + QStringLiteral(" QPushButton#btn_download:disabled { background-color: #95a5a6; }");
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-QString colour(const char *name) { return QString::fromLatin1(name); }
-
 // The page's one style sheet; its rules name their widgets, so the message boxes opened
 // from the page keep their own looks.
 QString page_style()
@@ -42,14 +40,14 @@ QString page_style()
                           " QGroupBox QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid #999;"
                           " border-radius: 3px; background: white; }"
                           " QGroupBox QCheckBox::indicator:checked { background: %2; border-color: %2; }")
-               .arg(colour(COLORS.text_dark), colour(COLORS.btn_cash))
+               .arg(looks::colour(COLORS.text_dark), looks::colour(COLORS.btn_cash))
            + QLatin1Char(' ') + looks::input_field(3, true, QStringLiteral("QGroupBox QLineEdit, QGroupBox QComboBox"))
            + QStringLiteral(" QPushButton#print_test_page { background-color: %1; color: white; font-weight: bold; "
                             "border: none; border-radius: 5px; padding: 8px 16px; }")
-                 .arg(colour(COLORS.btn_upi))
+                 .arg(looks::colour(COLORS.btn_upi))
            + QStringLiteral(" QPushButton#save_settings { background-color: %1; color: white; font-weight: bold; "
                             "border: none; border-radius: 5px; }")
-                 .arg(colour(COLORS.btn_cash));
+                 .arg(looks::colour(COLORS.btn_cash));
 }
 
 // Each group's form sizes its label column to its own labels; one width for all of them

@@ -49,13 +49,11 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
     return b;
 }
 
-QString colour(const char *name) { return QString::fromLatin1(name); }
-
 // Each dialog's one style sheet: the program's page colours, and 40 px foot buttons.
 QString dialog_style(const char *dialog_class, const QString &extra)
 {
     return QStringLiteral("%1 { background-color: %2; } %1 QLabel { color: %3; }")
-               .arg(QString::fromLatin1(dialog_class), colour(COLORS.main_bg), colour(COLORS.text_dark))
+               .arg(QString::fromLatin1(dialog_class), looks::colour(COLORS.main_bg), looks::colour(COLORS.text_dark))
            + looks::gradient_button(looks::Tone::Grey, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#cancel"))
            + looks::gradient_button(looks::Tone::Grey, looks::Place::DialogFoot, true, QStringLiteral("QPushButton#close"))
            + QStringLiteral(" QPushButton#cancel, QPushButton#close, QPushButton#ok, QPushButton#print, "

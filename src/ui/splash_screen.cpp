@@ -18,14 +18,12 @@
 
 namespace {
 
-QString color(const char *name) { return QString::fromLatin1(name); }
-
 QLabel *make_label(const QString &text, int points, bool bold, const char *text_color, QWidget *parent)
 {
     auto *label = text_label(text, parent); // the shop name is stored text, not markup
     label->setFont(main_font(points, bold));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_color)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(looks::colour(text_color)));
     return label;
 }
 
@@ -53,7 +51,7 @@ void SplashScreen::build_card()
     card->setObjectName(QStringLiteral("card"));
     card->setStyleSheet(QStringLiteral("QFrame#card { background-color: %1; border-radius: 20px; }"
                                        " QLabel { background-color: %1; }")
-                            .arg(color(COLORS.sidebar_bg)));
+                            .arg(looks::colour(COLORS.sidebar_bg)));
     add_drop_shadow(card, 30, 150, 5);
     outer->addWidget(card);
 
@@ -74,7 +72,7 @@ void SplashScreen::build_card()
     progress_bar->setFixedHeight(8);
     progress_bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: #2C3E50; border: none; border-radius: 4px; }"
                                                " QProgressBar::chunk { background-color: %1; border-radius: 4px; }")
-                                    .arg(color(COLORS.btn_primary)));
+                                    .arg(looks::colour(COLORS.btn_primary)));
     layout->addWidget(progress_bar);
 }
 

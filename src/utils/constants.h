@@ -50,6 +50,9 @@ inline constexpr const char *kFallbackFontFamilies[] = {"Noto Sans", "DejaVu San
 
 namespace looks {
 
+// A named colour of COLORS as style-sheet text.
+inline QString colour(const char *name) { return QString::fromLatin1(name); }
+
 enum class Tone { Orange, Green, Blue, Red, Grey };
 // Where a gradient button stands; the place fixes its radius, padding and text size.
 enum class Place {

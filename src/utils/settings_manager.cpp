@@ -20,6 +20,21 @@ QString read(const QString &key, const QString &fallback)
     return read(session, key, fallback);
 }
 
+QHash<QString, QString> read_many(Session &session, const QStringList &keys)
+{
+    Query<Setting> query = session.query<Setting>();
+    if (!keys.isEmpty()) {
+        QVector<QVariant> binds;
+        for (const QString &key : keys)
+            binds << key;
+        query.where_in(QStringLiteral("key"), binds);
+    }
+    QHash<QString, QString> stored;
+    for (const Setting &row : query.all())
+        stored.insert(row.key, row.value.value_or(QString()));
+    return stored;
+}
+
 void upsert(Session &session, const QString &key, const QString &value)
 {
     if (session.get<Setting>(key))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class Session;
 
@@ -11,6 +13,9 @@ namespace settings {
 QString read(Session &session, const QString &key, const QString &fallback);
 // Through a short session of its own.
 QString read(const QString &key, const QString &fallback);
+// The stored values by key, in one statement: of `keys`, or of every row when `keys` is
+// empty. A missing row has no entry.
+QHash<QString, QString> read_many(Session &session, const QStringList &keys = {});
 // Changes the row's value or adds the row; written at the session's next commit.
 void upsert(Session &session, const QString &key, const QString &value);
 

@@ -5,7 +5,6 @@
 
 #include <libpq-fe.h>
 
-#include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 

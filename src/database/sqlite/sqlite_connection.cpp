@@ -4,7 +4,6 @@
 #include "database/sqlite/sqlite_statement.h"
 
 #include <QAtomicInteger>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 

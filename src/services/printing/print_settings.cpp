@@ -1,6 +1,5 @@
 #include "services/printing/print_settings.h"
 
-#include "database/db.h"
 #include "utils/settings_manager.h"
 
 #include <QHash>
@@ -28,9 +27,7 @@ int paper_dots(PaperWidth paper) { return paper == PaperWidth::Mm58 ? 384 : 576;
 
 PrintSettings load_print_settings(Session &session)
 {
-    QHash<QString, QString> stored;
-    for (const Setting &row : session.query<Setting>().all())
-        stored.insert(row.key, row.value.value_or(QString()));
+    const QHash<QString, QString> stored = settings::read_many(session);
     PrintSettings values;
     values.receipt_printer = stored.value(kPrinterName).trimmed();
     values.receipt_language = language_of(stored.value(kLanguage));
