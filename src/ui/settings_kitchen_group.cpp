@@ -38,9 +38,8 @@ SettingsKitchenGroup::SettingsKitchenGroup(QWidget *parent) : QGroupBox(QStringL
     late_minutes->setValue(KitchenTimes::kDefaultLateMinutes);
 }
 
-void SettingsKitchenGroup::load_settings()
+void SettingsKitchenGroup::load(Session &session)
 {
-    Session session = SessionLocal();
     const KitchenTimes times = KitchenTimes::load(session);
     warn_minutes->setValue(times.warn_minutes);
     late_minutes->setValue(times.late_minutes);
@@ -48,9 +47,4 @@ void SettingsKitchenGroup::load_settings()
 
 QString SettingsKitchenGroup::refusal() const { return shown_times(*this).refusal(); }
 
-void SettingsKitchenGroup::save_settings()
-{
-    Session session = SessionLocal();
-    shown_times(*this).save(session);
-    session.commit();
-}
+void SettingsKitchenGroup::store(Session &session) const { shown_times(*this).save(session); }

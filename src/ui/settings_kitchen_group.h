@@ -3,6 +3,7 @@
 #include <QGroupBox>
 
 class QSpinBox;
+class Session;
 
 // The settings page's "Kitchen Display" group: after how many minutes a kitchen card's
 // age turns amber, and after how many red.
@@ -16,10 +17,10 @@ public:
     QSpinBox *warn_minutes = nullptr;
     QSpinBox *late_minutes = nullptr;
 
-    // Fills the fields from the store; throws DatabaseError.
-    void load_settings();
+    // Fills the fields from the store through the page's session; throws DatabaseError.
+    void load(Session &session);
     // Why the fields cannot be stored, or empty.
     QString refusal() const;
-    // Stores both fields and commits; throws DatabaseError.
-    void save_settings();
+    // Queues both fields into the page's session, which commits them with the other groups.
+    void store(Session &session) const;
 };

@@ -157,13 +157,13 @@ void SettingsScreen::load_settings()
             values = SettingsService::load(session);
             tax_values = tax_invoice::load(session);
             printing->load(session);
+            kitchen_group->load(session);
         }
         tax_invoice_group->show_values(tax_values);
         shop_name->setText(values.shop_name);
         printer_name->setText(values.printer_name);
         gst_pct->setText(values.gst_percentage);
         currency_symbol->setText(values.currency_symbol);
-        kitchen_group->load_settings();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
     }
@@ -186,8 +186,8 @@ void SettingsScreen::save_settings()
         Session session = SessionLocal(); // closed, and the unsaved changes dropped, on a failure too
         printing->store(session);
         tax_invoice::save(session, tax_values);
+        kitchen_group->store(session);
         SettingsService::save(session, values); // commits every group together
-        kitchen_group->save_settings();
     } catch (const DatabaseError &error) {
         show_database_error(this, error);
         return;
