@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -379,6 +380,24 @@ private:
     bool ok_ = false;
 };
 
+// The two lanes' sales taken in turn, so that a load on the machine weighs on both
+// alike; the medians of their microseconds after the warm-up.
+template <class Service, class Floor>
+std::pair<double, double> interleaved_medians(Service &service, Floor &floor)
+{
+    std::vector<double> service_us;
+    std::vector<double> floor_us;
+    for (int n = 0; n < kWarmUp + kSales; ++n) {
+        const double s = service.sale(n);
+        const double f = floor.sale(n);
+        if (n >= kWarmUp) {
+            service_us.push_back(s);
+            floor_us.push_back(f);
+        }
+    }
+    return {median(service_us), median(floor_us)};
+}
+
 double run_on_server()
 {
     const QString previous_engine = engine().path();
@@ -393,19 +412,10 @@ double run_on_server()
         {
             ServiceLane service(service_db.url());
             PgFloorLane floor(floor_db.url());
-            std::vector<double> service_us;
-            std::vector<double> floor_us;
-            for (int n = 0; n < kWarmUp + kSales; ++n) {
-                const double s = service.sale(n);
-                const double f = floor.sale(n);
-                if (n >= kWarmUp) {
-                    service_us.push_back(s);
-                    floor_us.push_back(f);
-                }
-            }
-            ratio = median(service_us) / median(floor_us);
-            std::printf("sale_pg_median_us: %.1f\n", median(service_us));
-            std::printf("sale_pg_libpq_floor_median_us: %.1f\n", median(floor_us));
+            const auto [service_median, floor_median] = interleaved_medians(service, floor);
+            ratio = service_median / floor_median;
+            std::printf("sale_pg_median_us: %.1f\n", service_median);
+            std::printf("sale_pg_libpq_floor_median_us: %.1f\n", floor_median);
         }
         engine().setup(previous_engine); // closes the kept server connections
     }
@@ -422,18 +432,7 @@ double run()
     {
         ServiceLane service(QDir(dir.path()).filePath(QStringLiteral("service.db")));
         FloorLane floor(QDir(dir.path()).filePath(QStringLiteral("floor.db")));
-        std::vector<double> service_us;
-        std::vector<double> floor_us;
-        for (int n = 0; n < kWarmUp + kSales; ++n) {
-            const double s = service.sale(n);
-            const double f = floor.sale(n);
-            if (n >= kWarmUp) {
-                service_us.push_back(s);
-                floor_us.push_back(f);
-            }
-        }
-        const double service_median = median(service_us);
-        const double floor_median = median(floor_us);
+        const auto [service_median, floor_median] = interleaved_medians(service, floor);
         ratio = service_median / floor_median;
         std::printf("sale_runs: %d\n", kSales);
         std::printf("sale_median_us: %.1f\n", service_median);
